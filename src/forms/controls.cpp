@@ -1,0 +1,19 @@
+#include "controls.h"
+
+#include "application.h"
+
+namespace forms {
+
+TForm& TControl::Form() const { return static_cast<TForm&>(*Owner()); }
+
+void TClickable::Click() {
+  if (!OnClick) return;
+  // Caught here, before it can unwind through the toolkit's own frames.
+  try {
+    OnClick(this);
+  } catch (const std::exception& E) {
+    Application.HandleException(E);
+  }
+}
+
+}  // namespace forms

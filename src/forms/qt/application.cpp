@@ -1,0 +1,64 @@
+// The application object on Qt: the QApplication, its loop and its message box.
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+#include "backend.h"
+#include "native.h"
+
+namespace forms::backend {
+namespace {
+
+// Catches what escapes any event handler, as the application object must.
+class TQtApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override {
+    try {
+      return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& E) {
+      Application.HandleException(E);
+    }
+    return false;
+  }
+};
+
+// The program takes no arguments; Qt is given none of the real ones.
+int Argc = 1;
+char ArgvZero[] = "tarnwick";
+char* Argv[] = {ArgvZero, nullptr};
+
+std::unique_ptr<TQtApplication> App;
+
+}  // namespace
+
+void Initialize() {
+  // Arial by its metric twin where the real one is missing, whatever else claims the name.
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  if (!QCoreApplication::instance()) App = std::make_unique<TQtApplication>(Argc, Argv);
+
+  // The title the task bar shows: the executable's name, capitalised.
+  QString Name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower();
+  if (!Name.isEmpty()) Name[0] = Name[0].toUpper();
+  QCoreApplication::setApplicationName(Name);
+  QGuiApplication::setDesktopFileName(QStringLiteral(TARNWICK_DESKTOP_ID));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+}
+
+void Run(TForm& MainForm) {
+  MainForm.Show();
+  QApplication::exec();
+}
+
+void Finalize() { App.reset(); }
+
+void ShowException(const TForm* MainForm, const std::string& Message) {
+  QWidget* Parent = MainForm ? qt::WidgetOf(*MainForm) : nullptr;
+  QMessageBox::critical(Parent, QCoreApplication::applicationName(), QString::fromStdString(Message));
+}
+
+}  // namespace forms::backend

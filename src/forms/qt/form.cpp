@@ -1,0 +1,69 @@
+// A form on Qt: a top-level widget of fixed size, centred when shown.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include "backend.h"
+#include "native.h"
+
+namespace forms {
+namespace qt {
+
+QWidget* WidgetOf(const TComponent& Component) {
+  const auto* Native = static_cast<const TQtNative*>(Component.Native());
+  return Native ? Native->Widget.data() : nullptr;
+}
+
+QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font) {
+  Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
+  Widget->setGeometry(ToLogical(Scaled.Bounds));
+  Widget->setFont(FontOf(Font));
+  if (Scaled.Cursor == TCursor::crHandPoint) Widget->setCursor(Qt::PointingHandCursor);
+  return Widget;
+}
+
+}  // namespace qt
+
+namespace backend {
+
+std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
+  auto* Widget = new QWidget;
+  (void)Form;
+  Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
+  Widget->setWindowTitle(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
+  Widget->setFont(qt::FontOf(Scaled.Font));
+  QPalette Palette = Widget->palette();
+  Palette.setColor(QPalette::Window, qt::ColorOf(Scaled.Color, Palette));
+  Palette.setColor(QPalette::WindowText, qt::ColorOf(Scaled.Font.Color, Palette));
+  Widget->setPalette(Palette);
+  Widget->setAutoFillBackground(true);
+
+  // Auto-size: the client area is the extent of the children and nothing resizes it.
+  Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
+  Widget->move(qt::ToLogical(Scaled.Left), qt::ToLogical(Scaled.Top));
+  return std::make_unique<qt::TQtNative>(Widget);
+}
+
+void SetTabOrder(TForm& Form) {
+  const auto& Chain = Form.TabChain();
+  for (std::size_t i = 1; i < Chain.size(); ++i) {
+    QWidget::setTabOrder(qt::WidgetOf(*Chain[i - 1]), qt::WidgetOf(*Chain[i]));
+  }
+}
+
+void ShowForm(TForm& Form) {
+  QWidget* Widget = qt::WidgetOf(Form);
+  if (Form.Scaled().Position == TPosition::poScreenCenter) {
+    // Neither Qt nor every window manager centres a new window; place it here.
+    if (const QScreen* Screen = Widget->screen()) {
+      Widget->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Widget->size(),
+                                              Screen->geometry()));
+    }
+  }
+  Widget->show();
+  if (!Form.TabChain().empty()) qt::WidgetOf(*Form.TabChain().front())->setFocus();
+}
+
+}  // namespace backend
+}  // namespace forms

@@ -1,0 +1,51 @@
+// A memo on Qt: plain text, word-wrapped, without scroll bars.
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "backend.h"
+#include "native.h"
+
+namespace forms {
+namespace {
+
+QPlainTextEdit* EditOf(const TMemo& Memo) {
+  return static_cast<QPlainTextEdit*>(qt::WidgetOf(Memo));
+}
+
+}  // namespace
+
+namespace backend {
+
+std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLayout& Scaled,
+                                    const TFontLayout& Font) {
+  auto* Edit = new QPlainTextEdit(static_cast<qt::TQtNative&>(Parent).Widget);
+  qt::Place(Edit, Scaled, Font);
+  Edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Edit->setTabChangesFocus(true);
+  QString Text;
+  for (std::string_view Line : Scaled.Lines) {
+    Text += QString::fromUtf8(Line.data(), qsizetype(Line.size())) + u'\n';
+  }
+  Edit->setPlainText(Text);
+  return std::make_unique<qt::TQtNative>(Edit);
+}
+
+}  // namespace backend
+
+void TStrings::Add(const std::string& Line) {
+  QPlainTextEdit* Edit = EditOf(Memo_);
+  QTextCursor Cursor(Edit->document());
+  Cursor.movePosition(QTextCursor::End);
+  Cursor.beginEditBlock();
+  // A last line the user left without a break gets one, so Line starts a line of its own.
+  if (!Edit->document()->lastBlock().text().isEmpty()) Cursor.insertBlock();
+  Cursor.insertText(QString::fromStdString(Line));
+  Cursor.insertBlock();
+  Cursor.endEditBlock();
+}
+
+}  // namespace forms

@@ -1,0 +1,39 @@
+// The Qt side of a component, for the backend and for widget tests.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include "component.h"
+#include "layout.h"
+
+namespace forms::qt {
+
+struct TQtNative final : TNative {
+  explicit TQtNative(QWidget* W) : Widget(W) {}
+  ~TQtNative() override { delete Widget.data(); }
+  QPointer<QWidget> Widget;
+};
+
+// The widget that shows Component.
+QWidget* WidgetOf(const TComponent& Component);
+
+// Device pixels per logical pixel on the primary screen.
+qreal DevicePixelRatio();
+
+// Bounds in device pixels, as Qt's logical geometry.
+QRect ToLogical(const TBounds& Bounds);
+int ToLogical(int DevicePixels);
+
+// A font of the layout, its height in device pixels.
+QFont FontOf(const TFontLayout& Font);
+
+// A colour of the layout; clDefault is the palette's own.
+QColor ColorOf(TColor Color, const QPalette& Palette);
+
+// Applies the layout's settings shared by every kind to a new child widget.
+QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
+
+}  // namespace forms::qt

@@ -1,0 +1,13 @@
+// The shell on Qt: the desktop's URL handler, which returns without waiting for the browser.
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "shell.h"
+
+namespace forms {
+
+void ShellOpen(const TForm&, std::string_view Url) {
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(Url.data(), qsizetype(Url.size()))));
+}
+
+}  // namespace forms

@@ -1,0 +1,66 @@
+// TForm1's stored layout, designed at 120 pixels per inch.
+#include "U_Tarnwick.h"
+
+using namespace forms;
+using enum TComponentKind;
+using enum TAlign;
+using enum TAlignment;
+using enum TColor;
+using enum TCursor;
+using enum TFontStyles;
+
+const TFormLayout TForm1::Layout{
+    .Name = "Form1",
+    .Caption = "Tarnwick",
+    .Left = 384,
+    .Top = 191,
+    .ClientWidth = 737,
+    .ClientHeight = 379,
+    .AutoSize = true,
+    .AutoScroll = false,
+    .Color = clBtnFace,
+    .Font = {.Name = "Arial", .Height = -14, .Color = clWindowText, .Charset = DEFAULT_CHARSET},
+    .Position = TPosition::poScreenCenter,
+    .PixelsPerInch = 120,
+    .TextHeight = 16,
+    .Components = {
+        {.Name = "StaticText1",
+         .Kind = StaticText,
+         .Parent = "Form1",
+         .Bounds = {0, 356, 737, 23},
+         .Align = alBottom,
+         .Alignment = taCenter,
+         .Cursor = crHandPoint,
+         .Font = TFontLayout{.Name = "Arial",
+                             .Height = -17,
+                             .Color = clBlue,
+                             .Style = fsBold | fsUnderline,
+                             .Charset = DEFAULT_CHARSET},
+         .TabOrder = 0,
+         .Caption = "Tarnwick, made by the Tarnwick project: tarnwick.example",
+         .OnClick = "StaticText1Click"},
+        {.Name = "Panel1",
+         .Kind = Panel,
+         .Parent = "Form1",
+         .Bounds = {0, 0, 737, 356},
+         .Align = alClient,
+         .TabOrder = 1},
+        {.Name = "SearcBtn",
+         .Kind = Button,
+         .Parent = "Panel1",
+         .Bounds = {500, 51, 86, 29},
+         .TabOrder = 0,
+         .Caption = "Search",
+         .OnClick = "SearcBtnClick"},
+        {.Name = "Memo1",
+         .Kind = Memo,
+         .Parent = "Panel1",
+         .Bounds = {41, 54, 413, 227},
+         .TabOrder = 1,
+         .Lines = {"Find three different 2 digit primes wih the mean values of any ",
+                   "two and of all three are also prime.",
+                   "",
+                   "The program builds a table of l two digit prime numbers and ",
+                   "then checks all sets of 3 numbers from that table looking for a ",
+                   "set that meets the given conditions."}},
+    }};
