@@ -8,7 +8,8 @@ TApplication Application;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() { Finalize(); }
+// Run releases everything; nothing toolkit-side may be torn down in static destruction.
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   if (Initialized_) return;

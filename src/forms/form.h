@@ -30,8 +30,8 @@ struct TPublishedMethod {
 
 // What a form publishes to its layout.
 struct TPublished {
-  std::vector<TPublishedField> Fields;
-  std::vector<TPublishedMethod> Methods;
+  std::vector<TPublishedField> Fields{};
+  std::vector<TPublishedMethod> Methods{};
 };
 
 // Publishes the field Ref under Name.

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <exception>
-#include <memory>
 
 #include "backend.h"
 #include "native.h"
@@ -32,14 +31,15 @@ int Argc = 1;
 char ArgvZero[] = "tarnwick";
 char* Argv[] = {ArgvZero, nullptr};
 
-std::unique_ptr<TQtApplication> App;
+// Not a static object: a QApplication must not outlive main into static destruction.
+TQtApplication* App = nullptr;
 
 }  // namespace
 
 void Initialize() {
   // Arial by its metric twin where the real one is missing, whatever else claims the name.
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-  if (!QCoreApplication::instance()) App = std::make_unique<TQtApplication>(Argc, Argv);
+  if (!QCoreApplication::instance()) App = new TQtApplication(Argc, Argv);
 
   // The title the task bar shows: the executable's name, capitalised.
   QString Name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower();
@@ -54,7 +54,10 @@ void Run(TForm& MainForm) {
   QApplication::exec();
 }
 
-void Finalize() { App.reset(); }
+void Finalize() {
+  delete App;
+  App = nullptr;
+}
 
 void ShowException(const TForm* MainForm, const std::string& Message) {
   QWidget* Parent = MainForm ? qt::WidgetOf(*MainForm) : nullptr;

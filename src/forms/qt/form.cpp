@@ -2,6 +2,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include "backend.h"
@@ -25,11 +26,26 @@ QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayou
 
 }  // namespace qt
 
+namespace {
+
+// Auto-size: the window's size is its children's extent, so a maximise is undone.
+class TFormWidget final : public QWidget {
+ protected:
+  void changeEvent(QEvent* Event) override {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
+    }
+  }
+};
+
+}  // namespace
+
 namespace backend {
 
-std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
-  auto* Widget = new QWidget;
-  (void)Form;
+std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
+  auto* Widget = new TFormWidget;
   Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
   Widget->setWindowTitle(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
   Widget->setFont(qt::FontOf(Scaled.Font));
