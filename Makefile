@@ -16,7 +16,7 @@ build: setup $(CMAKE_STAMP)
 	cmake --build --preset default
 
 run: build
-	$(BUILD)/bin/tarnwick-cli
+	$(BUILD)/bin/tarnwick
 
 test: build
 	ctest --preset default

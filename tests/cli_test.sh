@@ -2,6 +2,7 @@
 # tarnwick-cli as a user meets it: output bytes, exit codes, usage errors, write errors.
 set -u
 cli=$1
+report=$(dirname "$0")/data/report.txt
 fails=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -17,10 +18,9 @@ run() {
   [ "$got" -eq "$want" ] || fail "$name: exit $got, want $want"
 }
 
-printf '\nSolution primes are: 11, 47, and 71:\n\t(11+47) div 2 = 29 (prime)\n\t(47+71) div 2 = 59 (prime)\n\t(11+71) div 2 = 41 (prime)\n\t(11+47+71) div 3 = 43 (prime)\n' >"$tmp/report"
 
 run report 0
-cmp -s "$tmp/report.out" "$tmp/report" || fail "report: output differs from the window's six lines"
+cmp -s "$tmp/report.out" "$report" || fail "report: output differs from the window's six lines"
 [ -s "$tmp/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version

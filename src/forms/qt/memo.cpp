@@ -1,4 +1,5 @@
 // A memo on Qt: plain text, word-wrapped, without scroll bars.
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -26,6 +27,8 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
   Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Edit->setTabChangesFocus(true);
+  // Tab stops every eight average characters, as a Windows edit box sets them.
+  Edit->setTabStopDistance(8 * QFontMetricsF(Edit->font()).averageCharWidth());
   QString Text;
   for (std::string_view Line : Scaled.Lines) {
     Text += QString::fromUtf8(Line.data(), qsizetype(Line.size())) + u'\n';

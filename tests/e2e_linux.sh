@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The real program in a real X server, used as a person would: find its one
+# window, click Search and the credit line, read the memo through the clipboard,
+# take a screenshot, close it.
+# e2e_linux.sh TARNWICK TOOLS-DIR SCREENSHOT.png
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+app=$1 tools=$2 shot=$3
+
+work=$(mktemp -d)
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb 1280x1024x24
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+make_fake_opener "$work/bin" "$work/opened"
+cat "$here/data/description.txt" >"$work/want"
+
+# Arguments are ignored: were this one obeyed, no window would appear on the X server.
+PATH="$work/bin:$PATH" "$app" -platform offscreen --unknown &
+pid=$!
+
+windows() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null; }
+shown() { [ -n "$(windows)" ]; }
+poll 20 shown || { fail "no window titled Tarnwick"; finish e2e_linux; }
+[ "$(windows | wc -l)" -eq 1 ] || fail "$(windows | wc -l) windows, want 1"
+win=$(windows | head -n1)
+
+eval "$(xdotool getwindowgeometry --shell "$win")"
+[ "$WIDTH"x"$HEIGHT" = 553x284 ] || fail "size ${WIDTH}x$HEIGHT, want 553x284 (the layout at 96 pixels per inch)"
+[ $((X - (1280 - WIDTH) / 2)) -le 1 ] && [ $(((1280 - WIDTH) / 2 - X)) -le 1 ] || fail "x $X is not centred"
+[ $((Y - (1024 - HEIGHT) / 2)) -le 1 ] && [ $(((1024 - HEIGHT) / 2 - Y)) -le 1 ] || fail "y $Y is not centred"
+
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# The memo's text as a user copies it: click into it, select all, copy.
+memo_is() {
+  click 150 120
+  xdotool key --window "$win" ctrl+a ctrl+c
+  xclip -o -selection clipboard >"$work/memo" 2>/dev/null && cmp -s "$work/memo" "$1"
+}
+search() { click $((375 + 32)) $((38 + 11)); }
+
+poll 5 memo_is "$work/want" || fail "the memo does not start with the description"
+for press in first second; do
+  search
+  cat "$here/data/report.txt" >>"$work/want"
+  if [ $press = first ]; then
+    click 150 120  # clears the selection copying left; Tab gives the button the focus back
+    xdotool key --window "$win" Tab
+    mkdir -p "$(dirname "$shot")"
+    sleep 0.2
+    "$tools/screenshot" "$shot" "$win" || fail "no screenshot"
+  fi
+  poll 5 memo_is "$work/want" || fail "the $press search did not append the report once"
+done
+
+click $((553 / 2)) $((267 + 8))
+poll 5 test -s "$work/opened" || fail "the credit line asked no one to open the home page"
+sleep 0.3
+[ "$(cat "$work/opened" 2>/dev/null)" = "https://tarnwick.example/" ] ||
+  fail "open requests: $(tr '\n' ' ' <"$work/opened" 2>/dev/null)"
+memo_is "$work/want" || fail "the credit click changed the memo"
+
+"$tools/xclose" "$win"
+poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the window closed but the program runs on"
+wait "$pid"
+rc=$?
+[ $rc -eq 0 ] || fail "exit code $rc after closing, want 0"
+finish e2e_linux

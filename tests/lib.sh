@@ -1,0 +1,42 @@
+# Shared by the end-to-end scripts: failures, polling and a private X server.
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# poll SECONDS COMMAND...: runs COMMAND until it succeeds or the time is up.
+poll() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -ge $until ] && return 1
+    sleep 0.05
+  done
+}
+
+# Starts Xvfb on a free display of the given size and exports DISPLAY.
+start_xvfb() {
+  local fifo
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 10 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$display"
+}
+
+stop_xvfb() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; }
+
+# A stand-in browser opener: records each address it is given, one per line.
+make_fake_opener() {
+  mkdir -p "$1"
+  cat >"$1/xdg-open" <<OPENER
+#!/bin/sh
+printf '%s\n' "\$1" >>"$2"
+OPENER
+  chmod +x "$1/xdg-open"
+}
+
+finish() {
+  if [ "$fails" -eq 0 ]; then echo "$1: all checks passed"; fi
+  exit $((fails > 0))
+}
