@@ -3,7 +3,9 @@
 BUILD := build
 CMAKE_STAMP := $(BUILD)/build.ninja
 
-.PHONY: all setup build run test bench clean
+WINDOWS := build-windows
+
+.PHONY: all setup build windows run test bench clean
 all: build
 
 setup:
@@ -15,10 +17,17 @@ $(CMAKE_STAMP): | setup
 build: setup $(CMAKE_STAMP)
 	cmake --build --preset default
 
+# tarnwick.exe, cross-compiled with mingw-w64; `make test` runs it under Wine.
+$(WINDOWS)/build.ninja: | setup
+	cmake --preset windows
+
+windows: setup $(WINDOWS)/build.ninja
+	cmake --build --preset windows
+
 run: build
 	$(BUILD)/bin/tarnwick
 
-test: build
+test: build windows
 	ctest --preset default
 
 bench: build

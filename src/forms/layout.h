@@ -20,7 +20,10 @@ constexpr TFontStyles operator|(TFontStyles a, TFontStyles b) {
 }
 constexpr bool Has(TFontStyles s, TFontStyles flag) { return (int(s) & int(flag)) != 0; }
 
+// The character set a font takes by default; <windows.h> defines the same value.
+#ifndef DEFAULT_CHARSET
 inline constexpr int DEFAULT_CHARSET = 1;
+#endif
 
 struct TBounds {
   int Left = 0, Top = 0, Width = 0, Height = 0;

@@ -1,0 +1,78 @@
+// A form on Win32: a top-level window whose size nothing changes, centred when shown.
+#include "backend.h"
+#include "native.h"
+
+namespace forms {
+namespace win32 {
+
+constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+
+LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  const TWinNative* Self = NativeOf(Window);
+  switch (Message) {
+    case WM_GETMINMAXINFO:
+      if (Self) {
+        // Auto-size: the frame can be dragged, but the size stays the children's extent.
+        auto* Info = reinterpret_cast<MINMAXINFO*>(L);
+        Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize =
+            POINT{Self->FixedWindowSize.cx, Self->FixedWindowSize.cy};
+        return 0;
+      }
+      break;
+    case WM_WINDOWPOSCHANGING:
+      if (auto* Pos = reinterpret_cast<WINDOWPOS*>(L); Self && !(Pos->flags & SWP_NOSIZE)) {
+        Pos->cx = Self->FixedWindowSize.cx;
+        Pos->cy = Self->FixedWindowSize.cy;
+      }
+      break;
+    case WM_CLOSE: {
+      // Closing the main form ends the loop; the application releases the window after it.
+      auto* Form = reinterpret_cast<TForm*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+      ShowWindow(Window, SW_HIDE);
+      if (Form == Application.MainForm()) PostQuitMessage(0);
+      return 0;
+    }
+  }
+  return ContainerProc(Window, Message, W, L);
+}
+
+}  // namespace win32
+
+namespace backend {
+
+std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
+  auto Native = std::make_unique<win32::TWinNative>();
+  RECT Frame{0, 0, Scaled.ClientWidth, Scaled.ClientHeight};
+  AdjustWindowRectEx(&Frame, win32::FormStyle, FALSE, win32::FormExStyle);
+  Native->FixedWindowSize = {Frame.right - Frame.left, Frame.bottom - Frame.top};
+  const std::string Caption(Scaled.Caption);
+  Native->Handle = CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(),
+                                   win32::FormStyle, Scaled.Left, Scaled.Top,
+                                   Native->FixedWindowSize.cx, Native->FixedWindowSize.cy,
+                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Form));
+  Native->Font = win32::CreateFontOf(Scaled.Font);
+  SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);
+  return Native;
+}
+
+void SetTabOrder(TForm&) {
+  // The message loop walks Form.TabChain() itself on Tab.
+}
+
+void ShowForm(TForm& Form) {
+  HWND Window = win32::HandleOf(Form);
+  const SIZE Size = static_cast<win32::TWinNative*>(Form.Native())->FixedWindowSize;
+  if (Form.Scaled().Position == TPosition::poScreenCenter) {
+    SetWindowPos(Window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - Size.cx) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - Size.cy) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  ShowWindow(Window, SW_SHOWNORMAL);
+  UpdateWindow(Window);
+  if (!Form.TabChain().empty()) SetFocus(win32::HandleOf(*Form.TabChain().front()));
+}
+
+}  // namespace backend
+}  // namespace forms

@@ -1,0 +1,49 @@
+// The Win32 side of a component: its window handle and what it draws with.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include "component.h"
+#include "layout.h"
+
+namespace forms::win32 {
+
+struct TWinNative final : TNative {
+  ~TWinNative() override {
+    if (Handle && IsWindow(Handle)) DestroyWindow(Handle);
+    if (Font) DeleteObject(Font);
+  }
+  HWND Handle = nullptr;
+  HFONT Font = nullptr;
+  bool HasTextColor = false;
+  COLORREF TextColor = 0;
+  bool HandCursor = false;
+  SIZE FixedWindowSize{};  // a form's outer size, which nothing may change
+};
+
+// The window of Component; null before it is created.
+HWND HandleOf(const TComponent& Component);
+TWinNative* NativeOf(HWND Window);
+
+// The window procedure shared by forms and panels: clicks, colours and cursors of their children.
+LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
+
+// Window classes registered by Initialize.
+inline constexpr const char* FormClass = "TarnwickForm";
+inline constexpr const char* PanelClass = "TarnwickPanel";
+
+// A font of the layout; its height is in device pixels already.
+HFONT CreateFontOf(const TFontLayout& Font);
+
+// Creates a child window for Self inside Parent, placed and styled from its layout.
+std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
+                                        DWORD Style, DWORD ExStyle,
+                                        const TComponentLayout& Scaled, const TFontLayout& Font);
+
+}  // namespace forms::win32

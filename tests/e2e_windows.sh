@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# tarnwick.exe under Wine in a private X server, used as a person would: clicks
+# and keys from xdotool, the memo read back by a helper with WM_GETTEXT.
+# e2e_windows.sh WINDOWS-BIN-DIR SCREENSHOT-TOOL SCREENSHOT.png SCRATCH-DIR VERSION
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+bin=$1 screenshot=$2 shot=$3 work=$4 version=$5
+exe="$bin/tarnwick.exe"
+[ -f "$exe" ] && [ -f "$bin/wintest.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
+
+# A fresh prefix and home inside the build tree, never ~/.wine.
+rm -rf "$work"
+mkdir -p "$work/home"
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+trap 'wineserver -k 2>/dev/null; stop_xvfb' EXIT
+# The X server first: Wine's desktop process, started by wineboot, stays on the display it found.
+start_xvfb 1024x768x24
+wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+# Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+
+make_fake_opener "$work/bin" "$work/opened"
+export PATH="$work/bin:$PATH"
+
+W() { wine "$bin/wintest.exe" "$@"; }
+crlf() { sed 's/$/\r/' "$@"; }
+crlf "$here/data/description.txt" >"$work/want"
+crlf "$here/data/report.txt" >"$work/report"
+memo_is() { W text Edit >"$work/memo" && cmp -s "$work/memo" "$work/want"; }
+click_on() {
+  local x y w h
+  read -r x y w h < <(W rect "$1")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+}
+launch() {
+  wine "$exe" &
+  pid=$!
+  W find >"$work/find" || fail "no window titled Tarnwick"
+}
+exits_with_0() {
+  poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "$1: the program runs on"
+  wait "$pid"
+  local rc=$?
+  [ $rc -eq 0 ] || fail "$1: exit code $rc, want 0"
+}
+
+launch
+# count x y w h (outer), cw ch (client), sw sh (screen), dpi
+eval "$(tr ' ' '\n' <"$work/find" | sed 's/^/f_/')"
+[ "$f_count" -eq 1 ] || fail "$f_count windows, want 1"
+[ "$f_dpi" -eq 96 ] && { [ "$f_cw"x"$f_ch" = 553x284 ] || fail "client ${f_cw}x$f_ch, want 553x284 at 96 dpi"; }
+[ $((2 * f_x + f_w - f_sw)) -le 1 ] && [ $((f_sw - 2 * f_x - f_w)) -le 1 ] || fail "x $f_x is not centred"
+[ $((2 * f_y + f_h - f_sh)) -le 1 ] && [ $((f_sh - 2 * f_y - f_h)) -le 1 ] || fail "y $f_y is not centred"
+[ "$(W focus)" = Button ] || fail "the focus starts on $(W focus), not the button"
+
+poll 5 memo_is || fail "the memo does not start with the description"
+for press in click click space enter; do
+  case $press in
+    click) click_on Button ;;
+    space) xdotool key space ;;
+    enter) xdotool key Return ;;
+  esac
+  cat "$work/report" >>"$work/want"
+  poll 5 memo_is || fail "a $press on Search did not append the report once"
+done
+
+mkdir -p "$(dirname "$shot")"
+xwin=$(xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null | head -n1)
+"$screenshot" "$shot" ${xwin:+"$xwin"} || fail "no screenshot"
+
+# Typed text stays, and the report goes after it on a line of its own.
+click_on Edit
+xdotool key ctrl+End
+xdotool type --delay 20 "a note"
+printf 'a note' >>"$work/want"
+poll 5 memo_is || fail "typing did not reach the memo"
+printf '\r\n' >>"$work/want"  # the search ends the open line before its report
+[ "$(W focus)" = Edit ] || fail "the focus is not in the memo"
+xdotool key Tab
+[ "$(W focus)" = Button ] || fail "Tab from the memo did not reach the button"
+xdotool key Return
+cat "$work/report" >>"$work/want"
+poll 5 memo_is || fail "the report did not follow the typed text"
+
+click_on Static
+poll 10 test -s "$work/opened" || fail "the credit line asked no one to open the home page"
+sleep 0.5
+[ "$(cat "$work/opened" 2>/dev/null)" = "https://tarnwick.example/" ] ||
+  fail "open requests: $(tr '\n' ' ' <"$work/opened" 2>/dev/null)"
+memo_is || fail "the credit click changed the memo"
+
+[ "$(W resize 900 700)" = "cw=$f_cw ch=$f_ch" ] || fail "a resize changed the client size"
+
+xdotool key alt+F4
+exits_with_0 "Alt+F4"
+
+launch
+W close
+exits_with_0 "WM_CLOSE"
+
+[ "$(W version "$(winepath -w "$exe")")" = \
+  "file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes" ] ||
+  fail "version record: $(W version "$(winepath -w "$exe")")"
+wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no MAINICON icon group"
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+[ "$imports" = "GDI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL USER32.DLL " ] || fail "imports: $imports"
+finish e2e_windows

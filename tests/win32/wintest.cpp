@@ -1,0 +1,148 @@
+// Drives and reads the Tarnwick window from outside, as the Wine end-to-end run needs.
+//   wintest find              the window: hwnd, screen rect, client size, screen size, dpi
+//   wintest text CLASS        the text of its first control of CLASS (Edit, Static, Button)
+//   wintest rect CLASS        that control's rect on the screen: x y width height
+//   wintest focus             the class of the control with the keyboard focus
+//   wintest resize W H        asks for an outer size of W x H, then prints the client size
+//   wintest close             posts WM_CLOSE
+//   wintest version FILE      the version record of FILE
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND FindTarnwick() {
+  for (int Tries = 0; Tries < 200; ++Tries) {
+    HWND Window = FindWindowA("TarnwickForm", "Tarnwick");
+    if (Window && IsWindowVisible(Window)) return Window;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+int CountTarnwicks() {
+  int Count = 0;
+  EnumWindows(
+      [](HWND Window, LPARAM Count) -> BOOL {
+        char Title[64] = {};
+        GetWindowTextA(Window, Title, sizeof Title);
+        if (IsWindowVisible(Window) && std::strcmp(Title, "Tarnwick") == 0) ++*reinterpret_cast<int*>(Count);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&Count));
+  return Count;
+}
+
+HWND FindChild(HWND Parent, const char* Class) {
+  struct Search {
+    const char* Class;
+    HWND Found;
+  } S{Class, nullptr};
+  EnumChildWindows(
+      Parent,
+      [](HWND Child, LPARAM P) -> BOOL {
+        auto* S = reinterpret_cast<Search*>(P);
+        char Name[64] = {};
+        GetClassNameA(Child, Name, sizeof Name);
+        if (lstrcmpiA(Name, S->Class) != 0) return TRUE;
+        S->Found = Child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&S));
+  return S.Found;
+}
+
+int Version(const char* File) {
+  DWORD Ignored = 0;
+  const DWORD Size = GetFileVersionInfoSizeA(File, &Ignored);
+  if (!Size) return 1;
+  std::vector<char> Data(Size);
+  if (!GetFileVersionInfoA(File, 0, Size, Data.data())) return 1;
+  VS_FIXEDFILEINFO* Fixed = nullptr;
+  UINT Length = 0;
+  if (!VerQueryValueA(Data.data(), "\\", reinterpret_cast<void**>(&Fixed), &Length)) return 1;
+  DWORD* Translation = nullptr;
+  if (!VerQueryValueA(Data.data(), "\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&Translation), &Length)) {
+    return 1;
+  }
+  char* Product = nullptr;
+  VerQueryValueA(Data.data(), "\\StringFileInfo\\040904E4\\ProductName",
+                 reinterpret_cast<void**>(&Product), &Length);
+  std::printf("file=%u.%u.%u.%u product=%u.%u.%u.%u prerelease=%d translation=%04x,%u block040904E4=%s\n",
+              HIWORD(Fixed->dwFileVersionMS), LOWORD(Fixed->dwFileVersionMS),
+              HIWORD(Fixed->dwFileVersionLS), LOWORD(Fixed->dwFileVersionLS),
+              HIWORD(Fixed->dwProductVersionMS), LOWORD(Fixed->dwProductVersionMS),
+              HIWORD(Fixed->dwProductVersionLS), LOWORD(Fixed->dwProductVersionLS),
+              (Fixed->dwFileFlags & VS_FF_PRERELEASE) ? 1 : 0, LOWORD(*Translation),
+              HIWORD(*Translation), Product ? "yes" : "no");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  _setmode(_fileno(stdout), _O_BINARY);  // the memo's CR LF as they are
+  if (argc < 2) return 2;
+  const std::string Command = argv[1];
+  if (Command == "version" && argc == 3) return Version(argv[2]);
+
+  HWND Window = FindTarnwick();
+  if (!Window) {
+    std::fprintf(stderr, "wintest: no Tarnwick window\n");
+    return 1;
+  }
+  if (Command == "find") {
+    RECT r, c;
+    GetWindowRect(Window, &r);
+    GetClientRect(Window, &c);
+    HDC Screen = GetDC(nullptr);
+    std::printf("count=%d x=%ld y=%ld w=%ld h=%ld cw=%ld ch=%ld sw=%d sh=%d dpi=%d\n",
+                CountTarnwicks(), r.left, r.top, r.right - r.left, r.bottom - r.top, c.right,
+                c.bottom, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                GetDeviceCaps(Screen, LOGPIXELSY));
+    ReleaseDC(nullptr, Screen);
+    return 0;
+  }
+  if ((Command == "text" || Command == "rect") && argc == 3) {
+    HWND Child = FindChild(Window, argv[2]);
+    if (!Child) return 1;
+    if (Command == "rect") {
+      RECT r;
+      GetWindowRect(Child, &r);
+      std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+      return 0;
+    }
+    const LRESULT Length = SendMessageA(Child, WM_GETTEXTLENGTH, 0, 0);
+    std::string Text(std::size_t(Length) + 1, '\0');
+    SendMessageA(Child, WM_GETTEXT, WPARAM(Text.size()), LPARAM(Text.data()));
+    std::fwrite(Text.data(), 1, std::size_t(Length), stdout);
+    return 0;
+  }
+  if (Command == "focus") {
+    GUITHREADINFO Info{};
+    Info.cbSize = sizeof Info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Info);
+    char Name[64] = "none";
+    if (Info.hwndFocus) GetClassNameA(Info.hwndFocus, Name, sizeof Name);
+    std::printf("%s\n", Name);
+    return 0;
+  }
+  if (Command == "resize" && argc == 4) {
+    SetWindowPos(Window, nullptr, 0, 0, std::atoi(argv[2]), std::atoi(argv[3]),
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT c;
+    GetClientRect(Window, &c);
+    std::printf("cw=%ld ch=%ld\n", c.right, c.bottom);
+    return 0;
+  }
+  if (Command == "close") return PostMessageA(Window, WM_CLOSE, 0, 0) ? 0 : 1;
+  return 2;
+}
