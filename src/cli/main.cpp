@@ -1,34 +1,102 @@
-// tarnwick-cli: prints the report that one press of "Search" appends.
+// tarnwick-cli: the window's report on standard output, and the puzzle's whole family.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "prime_search.h"
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+#include "explorer.h"
+#include "options.h"
 #include "tarnwick/config.h"
 
 namespace {
 
-constexpr std::string_view Usage =
-    "Usage: tarnwick-cli [--help | --version]\n"
-    "Prints the three different two-digit primes whose pairwise means and\n"
-    "whose mean of all three are prime, with the four means worked out.\n";
+using namespace tarnwick;
+using namespace tarnwick::cli;
 
-// Writes Text to standard output; 0 on success, else 1 with the reason on standard error.
-int Emit(std::string_view Text) {
-  if (std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() && std::fflush(stdout) == 0) {
-    return 0;
+std::atomic<bool> Interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int) { Interrupted = true; }
+
+// Standard output through a buffer; the first write error stops the search.
+class TOutput {
+ public:
+  explicit TOutput(std::atomic<bool>& Stop) : Stop_(Stop) {}
+  void Put(std::string_view Text) {
+    Buffer_ += Text;
+    if (Buffer_.size() >= 1 << 16) Flush();
   }
-  std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n", std::strerror(errno));
-  return 1;
+  // False, with the reason on standard error, if anything failed to reach standard output.
+  bool Close() {
+    Flush();
+    if (!Failed_ && std::fflush(stdout) != 0) Fail();
+    return !Failed_;
+  }
+
+ private:
+  void Flush() {
+    if (Failed_ || Buffer_.empty()) return;
+    if (std::fwrite(Buffer_.data(), 1, Buffer_.size(), stdout) != Buffer_.size()) Fail();
+    Buffer_.clear();
+  }
+  void Fail() {
+    std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    Failed_ = true;
+    Stop_ = true;
+  }
+  std::atomic<bool>& Stop_;
+  std::string Buffer_;
+  bool Failed_ = false;
+};
+
+// A bar on standard error, shown once the search has run for a second.
+class TProgressBar {
+ public:
+  explicit TProgressBar(bool Wanted) : Shown_(false), Wanted_(Wanted && isatty(fileno(stderr))) {}
+  ~TProgressBar() {
+    if (Shown_) std::fputs("\r\033[K", stderr);
+  }
+  void operator()(double Done) {
+    if (!Wanted_ || std::chrono::steady_clock::now() - Start_ < std::chrono::seconds(1)) return;
+    Shown_ = true;
+    constexpr int Width = 40;
+    const int Filled = int(Done * Width);
+    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(std::size_t(Filled), '#').c_str(),
+                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done * 100));
+    std::fflush(stderr);
+  }
+
+ private:
+  const std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
+  bool Shown_;
+  const bool Wanted_;
+};
+
+std::string Csv(std::span<const std::int32_t> Set) {
+  std::string Line;
+  for (std::size_t i = 0; i < Set.size(); ++i) {
+    if (i > 0) Line += ',';
+    Line += std::to_string(Set[i]);
+  }
+  return Line;
 }
 
-// The usage error: names the argument, prints the usage, exit code 2.
-int UsageError(std::string_view Arg) {
-  std::fprintf(stderr, "tarnwick-cli: unknown argument '%.*s'\n%.*s", int(Arg.size()), Arg.data(),
-               int(Usage.size()), Usage.data());
+int UsageError(const std::string& Reason) {
+  std::fprintf(stderr, "tarnwick-cli: %s\n%.*s", Reason.c_str(), int(Usage.size()), Usage.data());
   return 2;
 }
 
@@ -39,16 +107,55 @@ int main(int argc, char* argv[]) {
   // A closed pipe must surface as a write error, not end the process unreported.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  if (argc > 2) return UsageError(argv[2]);
-  if (argc == 2) {
-    const std::string_view Arg = argv[1];
-    if (Arg == "--help" || Arg == "-h") return Emit(Usage);
-    if (Arg == "--version") return Emit("tarnwick-cli " TARNWICK_VERSION "\n");
-    return UsageError(Arg);
+  const TParsed Parsed = ParseOptions({argv + 1, argv + argc});
+  if (!Parsed.Options) return UsageError(Parsed.Error);
+  const TOptions& o = *Parsed.Options;
+
+  std::atomic<bool> Stop{false};
+  TOutput Out(Stop);
+  if (o.Help || o.Version) {
+    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
+    return Out.Close() ? 0 : 1;
   }
 
-  std::string Report;
-  tarnwick::TPrimeSearch Search;
-  Search.SearchTriples([&Report](const std::string& Line) { (Report += Line) += '\n'; });
-  return Emit(Report);
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  // The search watches one flag; a signal handler may only set a lock-free atomic of its own.
+  std::jthread Watch([&Stop](std::stop_token Token) {
+    while (!Token.stop_requested() && !Stop) {
+      if (Interrupted) Stop = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+
+  TProgressBar Bar(o.Progress);
+  const unsigned Cores = std::thread::hardware_concurrency();
+  const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
+                                .Stop = &Stop,
+                                .Progress = [&Bar](double Done) { Bar(Done); }};
+  if (o.Format == TFormat::Count) {
+    const std::uint64_t n = CountFamily(o.Family, Explore);
+    if (!Stop) Out.Put(std::to_string(n) + "\n");
+  } else {
+    bool First = true;
+    if (o.Format == TFormat::Json) Out.Put("[");
+    ExploreFamily(o.Family, Explore, [&](std::span<const std::int32_t> Set) {
+      switch (o.Format) {
+        case TFormat::Text: Out.Put(FormatSetReport(Set)); break;
+        case TFormat::Csv: Out.Put(Csv(Set) + "\n"); break;
+        case TFormat::Json: Out.Put((First ? "\n  [" : ",\n  [") + Csv(Set) + "]"); break;
+        case TFormat::Count: break;
+      }
+      First = false;
+    });
+    if (o.Format == TFormat::Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
+  }
+  const bool WasInterrupted = Interrupted.load();
+  Watch.request_stop();
+  if (!Out.Close()) return 1;
+  if (WasInterrupted) {
+    std::fputs("tarnwick-cli: interrupted; the output is incomplete\n", stderr);
+    return 130;
+  }
+  return 0;
 }

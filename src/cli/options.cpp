@@ -1,0 +1,96 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace tarnwick::cli {
+
+const std::string_view Usage =
+    "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format text|csv|json]\n"
+    "                    [--jobs N] [--no-progress]\n"
+    "Finds every set of K different D-digit primes in which the mean of every\n"
+    "subset of two or more members is a prime. With no options: the window's\n"
+    "puzzle, three two-digit primes, and its report.\n"
+    "  --digits D     digits of the primes, 1 to 6 (default 2)\n"
+    "  --size K       members of a set, 2 to 6 (default 3)\n"
+    "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
+    "  --count        only the number of sets\n"
+    "  --jobs N       worker threads (default: one per core)\n"
+    "  --no-progress  no progress bar on standard error\n"
+    "  --help, --version\n";
+
+namespace {
+
+std::optional<int> Number(std::string_view Text) {
+  int Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return Value;
+}
+
+}  // namespace
+
+TParsed ParseOptions(const std::vector<std::string_view>& Args) {
+  TOptions o;
+  bool Counting = false, Formatted = false;
+  for (std::size_t i = 0; i < Args.size(); ++i) {
+    std::string_view Name = Args[i];
+    std::optional<std::string_view> Value;
+    if (const auto Eq = Name.find('='); Name.starts_with("--") && Eq != std::string_view::npos) {
+      Value = Name.substr(Eq + 1);
+      Name = Name.substr(0, Eq);
+    }
+    const bool TakesValue =
+        Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs";
+    if (TakesValue && !Value) {
+      if (i + 1 == Args.size()) return {std::nullopt, std::string(Name) + " needs a value"};
+      Value = Args[++i];
+    } else if (!TakesValue && Value) {
+      return {std::nullopt, std::string(Name) + " takes no value"};
+    }
+    const std::string Quoted = "'" + std::string(Value.value_or("")) + "'";
+
+    if (Name == "--digits") {
+      const auto d = Number(*Value);
+      if (!d || *d < 1) return {std::nullopt, "--digits takes a number from 1 to 6, not " + Quoted};
+      if (*d > MaxDigits) {
+        return {std::nullopt, "--digits " + std::to_string(*d) +
+                                  " is too many: the pair graph would need more memory than a "
+                                  "desktop has (at most 6)"};
+      }
+      o.Family.Digits = *d;
+    } else if (Name == "--size") {
+      const auto k = Number(*Value);
+      if (!k || *k < MinSize || *k > MaxSize) {
+        return {std::nullopt, "--size takes a number from 2 to 6, not " + Quoted};
+      }
+      o.Family.Size = *k;
+    } else if (Name == "--jobs") {
+      const auto n = Number(*Value);
+      if (!n || *n < 1 || *n > 1024) {
+        return {std::nullopt, "--jobs takes a number from 1 to 1024, not " + Quoted};
+      }
+      o.Jobs = *n;
+    } else if (Name == "--format") {
+      if (*Value == "text") o.Format = TFormat::Text;
+      else if (*Value == "csv") o.Format = TFormat::Csv;
+      else if (*Value == "json") o.Format = TFormat::Json;
+      else return {std::nullopt, "--format takes text, csv or json, not " + Quoted};
+      Formatted = true;
+    } else if (Name == "--count") {
+      Counting = true;
+    } else if (Name == "--no-progress") {
+      o.Progress = false;
+    } else if (Name == "--help" || Name == "-h") {
+      o.Help = true;
+    } else if (Name == "--version") {
+      o.Version = true;
+    } else {
+      return {std::nullopt, "unknown argument '" + std::string(Args[i]) + "'"};
+    }
+  }
+  if (Counting && Formatted) return {std::nullopt, "--count and --format exclude each other"};
+  if (Counting) o.Format = TFormat::Count;
+  return {o, {}};
+}
+
+}  // namespace tarnwick::cli

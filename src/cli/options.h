@@ -1,0 +1,33 @@
+// tarnwick-cli's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "explorer.h"
+
+namespace tarnwick::cli {
+
+enum class TFormat { Text, Csv, Json, Count };
+
+struct TOptions {
+  TFamily Family;
+  TFormat Format = TFormat::Text;
+  int Jobs = 0;  // 0: one per core
+  bool Progress = true;
+  bool Help = false;
+  bool Version = false;
+};
+
+extern const std::string_view Usage;
+
+// The options of Args (without the program's name), or the one-line reason they are wrong.
+struct TParsed {
+  std::optional<TOptions> Options;
+  std::string Error;
+};
+TParsed ParseOptions(const std::vector<std::string_view>& Args);
+
+}  // namespace tarnwick::cli

@@ -1,0 +1,427 @@
+#include "explorer.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+using TPrimeTable = std::vector<std::uint8_t>;  // [n] is 1 when n is prime
+
+std::int32_t Pow10(int d) {
+  std::int32_t p = 1;
+  while (d-- > 0) p *= 10;
+  return p;
+}
+
+TPrimeTable Sieve(std::int32_t Limit) {
+  TPrimeTable IsPrime(std::size_t(Limit) + 1, 1);
+  IsPrime[0] = 0;
+  if (Limit >= 1) IsPrime[1] = 0;
+  for (std::int64_t p = 2; p * p <= Limit; ++p) {
+    if (!IsPrime[std::size_t(p)]) continue;
+    for (std::int64_t m = p * p; m <= Limit; m += p) IsPrime[std::size_t(m)] = 0;
+  }
+  return IsPrime;
+}
+
+// Members of one set must agree modulo this number, so the search only ever
+// combines primes of the same residue class:
+// - for every m < K, two members x and y share an m-subset's other m - 1
+//   members, and both sums are multiples of m, so x = y mod m;
+// - with two or more digits a pair's mean is an odd prime, so x + y = 2 mod 4,
+//   which for odd x and y means x = y mod 4;
+// - with two or more digits no member is a multiple of 3, so a multiple of 3
+//   as the sum of three members needs all three alike mod 3.
+std::int32_t ClassModulus(const TFamily& f) {
+  std::int32_t L = 1;
+  for (int m = 2; m < f.Size; ++m) L = std::lcm(L, m);
+  if (f.Digits >= 2) {
+    L = std::lcm(L, 4);
+    if (f.Size >= 3) L = std::lcm(L, 3);
+  }
+  return L;
+}
+
+// The primes of one residue class and the upper half of their pair graph:
+// row i holds bit j (j > i) when the mean of members i and j is prime. Rows
+// are stored from the word holding bit i onwards, which halves the memory.
+struct TClass {
+  std::vector<std::int32_t> Members;
+  std::size_t Words = 0;
+  std::vector<std::size_t> RowStart;
+  std::vector<std::uint64_t> Bits;
+
+  std::uint64_t Word(std::size_t Row, std::size_t w) const {
+    return Bits[RowStart[Row] + w - Row / 64];
+  }
+};
+
+struct TGraph {
+  TFamily Family;
+  TPrimeTable IsPrime;
+  std::vector<TClass> Classes;
+  struct TTask {
+    std::uint32_t Class, Index;  // the set's first member
+    std::uint64_t Weight;        // a guess at its share of the work
+  };
+  std::vector<TTask> Tasks;  // in ascending order of the first member
+  std::uint64_t TotalWeight = 0;
+};
+
+// Members in each subset mask of a set, for sets of up to MaxSize members;
+// std::popcount is a library call on baseline x86-64.
+constexpr auto MaskSize = [] {
+  std::array<std::uint8_t, 1 << MaxSize> Size{};
+  for (std::size_t m = 0; m < Size.size(); ++m) Size[m] = std::uint8_t(std::popcount(m));
+  return Size;
+}();
+
+// Sum / Count is whole and prime. A case per count lets the compiler divide by
+// a constant, which the innermost loop of the search depends on.
+inline bool MeanIsPrime(const TPrimeTable& IsPrime, std::uint32_t Sum, int Count) {
+  const auto Check = [&](std::uint32_t d) { return Sum % d == 0 && IsPrime[Sum / d]; };
+  switch (Count) {
+    case 2: return Check(2);
+    case 3: return Check(3);
+    case 4: return Check(4);
+    case 5: return Check(5);
+    case 6: return Check(6);
+  }
+  return Check(std::uint32_t(Count));
+}
+
+// Runs Body(i) for i in [0, n) on Jobs threads.
+template <class F>
+void ParallelFor(std::size_t n, int Jobs, F&& Body) {
+  std::atomic<std::size_t> Next{0};
+  const auto Work = [&] {
+    for (std::size_t i; (i = Next.fetch_add(1)) < n;) Body(i);
+  };
+  std::vector<std::jthread> Pool;
+  for (int t = 1; t < Jobs; ++t) Pool.emplace_back(Work);
+  Work();
+}
+
+TGraph BuildGraph(const TFamily& f, int Jobs) {
+  TGraph g;
+  g.Family = f;
+  const std::int32_t Hi = Pow10(f.Digits) - 1;
+  const std::int32_t Lo = f.Digits == 1 ? 2 : Pow10(f.Digits - 1);
+  g.IsPrime = Sieve(Hi);
+
+  const std::int32_t L = ClassModulus(f);
+  std::map<std::int32_t, std::size_t> ClassOf;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> Order;  // (class, index) by prime
+  for (std::int32_t p = Lo; p <= Hi; ++p) {
+    if (!g.IsPrime[std::size_t(p)]) continue;
+    auto [It, New] = ClassOf.try_emplace(p % L, g.Classes.size());
+    if (New) g.Classes.emplace_back();
+    TClass& c = g.Classes[It->second];
+    Order.emplace_back(std::uint32_t(It->second), std::uint32_t(c.Members.size()));
+    c.Members.push_back(p);
+  }
+
+  for (TClass& c : g.Classes) {
+    const std::size_t n = c.Members.size();
+    c.Words = (n + 63) / 64;
+    c.RowStart.resize(n + 1);
+    for (std::size_t i = 0; i < n; ++i) c.RowStart[i + 1] = c.RowStart[i] + c.Words - i / 64;
+    c.Bits.assign(c.RowStart[n], 0);
+    ParallelFor(n, Jobs, [&](std::size_t i) {
+      const std::uint32_t a = std::uint32_t(c.Members[i]);
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (MeanIsPrime(g.IsPrime, a + std::uint32_t(c.Members[j]), 2)) {
+          c.Bits[c.RowStart[i] + j / 64 - i / 64] |= std::uint64_t(1) << (j % 64);
+        }
+      }
+    });
+  }
+
+  for (auto [Class, Index] : Order) {
+    const std::uint64_t Rest = g.Classes[Class].Members.size() - Index - 1;
+    if (Rest + 1 < std::uint64_t(f.Size)) continue;
+    const std::uint64_t Weight = f.Size == 2 ? Rest + 1 : Rest * Rest + 1;
+    g.Tasks.push_back({Class, Index, Weight});
+    g.TotalWeight += Weight;
+  }
+  return g;
+}
+
+// Depth-first search for the sets that start with one member; one per thread.
+class TSearch {
+ public:
+  explicit TSearch(const TGraph& g) : g_(g), K_(g.Family.Size) {
+    Set_.resize(std::size_t(K_));
+    Sums_.resize(std::size_t(1) << K_);
+  }
+
+  // Calls Found() for every set starting with the task's member, in order.
+  template <class F>
+  void Run(const TGraph::TTask& Task, const std::atomic<bool>* Stop, F&& Found) {
+    c_ = &g_.Classes[Task.Class];
+    Stop_ = Stop;
+    Cand_.assign(std::size_t(K_) * c_->Words, 0);
+    Set_[0] = c_->Members[Task.Index];
+    Sums_[0] = 0;
+    Sums_[1] = Set_[0];
+    std::uint64_t* First = &Cand_[0];
+    for (std::size_t w = Task.Index / 64; w < c_->Words; ++w) First[w] = c_->Word(Task.Index, w);
+    Extend(1, Task.Index / 64, First, Found);
+  }
+
+  std::span<const std::int32_t> Set() const { return Set_; }
+
+ private:
+  // Do the subsets of the chosen members, with v added as member Depth, keep prime means?
+  // Pairs are the graph's business; Sums_ is complete for Depth + 1 members when true.
+  bool Fits(int Depth, std::uint32_t v) {
+    const std::size_t Bit = std::size_t(1) << Depth;
+    for (std::size_t Mask = Bit - 1;; --Mask) {  // the largest subsets first: they fail most
+      const std::uint32_t Sum = Sums_[Mask] + v;
+      Sums_[Mask | Bit] = Sum;
+      const int Count = MaskSize[Mask] + 1;
+      if (Count >= 3 && !MeanIsPrime(g_.IsPrime, Sum, Count)) return false;
+      if (Mask == 0) return true;
+    }
+  }
+
+  // The same for the last member, which needs no sums of its own.
+  bool FitsLast(int Depth, std::uint32_t v) const {
+    for (std::size_t Mask = (std::size_t(1) << Depth) - 1; Mask > 0; --Mask) {
+      const int Count = MaskSize[Mask] + 1;
+      if (Count >= 3 && !MeanIsPrime(g_.IsPrime, Sums_[Mask] + v, Count)) return false;
+    }
+    return true;
+  }
+
+  template <class F>
+  void Extend(int Depth, std::size_t FromWord, const std::uint64_t* Cand, F& Found) {
+    const TClass& c = *c_;
+    if (Depth + 1 == K_) {
+      for (std::size_t w = FromWord; w < c.Words; ++w) {
+        for (std::uint64_t Bits = Cand[w]; Bits; Bits &= Bits - 1) {
+          const std::int32_t v = c.Members[w * 64 + std::size_t(std::countr_zero(Bits))];
+          if (!FitsLast(Depth, std::uint32_t(v))) continue;
+          Set_[std::size_t(Depth)] = v;
+          Found();
+        }
+      }
+      return;
+    }
+    std::uint64_t* Next = &Cand_[std::size_t(Depth) * c.Words];
+    for (std::size_t w = FromWord; w < c.Words; ++w) {
+      if (Depth == 1 && Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+      for (std::uint64_t Bits = Cand[w]; Bits; Bits &= Bits - 1) {
+        const std::size_t j = w * 64 + std::size_t(std::countr_zero(Bits));
+        const std::int32_t v = c.Members[j];
+        if (!Fits(Depth, std::uint32_t(v))) continue;
+        Set_[std::size_t(Depth)] = v;
+        bool Any = false;
+        for (std::size_t x = j / 64; x < c.Words; ++x) {
+          Next[x] = Cand[x] & c.Word(j, x);
+          Any |= Next[x] != 0;
+        }
+        if (Any) Extend(Depth + 1, j / 64, Next, Found);
+      }
+    }
+  }
+
+  const TGraph& g_;
+  const int K_;
+  const TClass* c_ = nullptr;
+  const std::atomic<bool>* Stop_ = nullptr;
+  std::vector<std::int32_t> Set_;
+  std::vector<std::uint32_t> Sums_;  // [mask]: the sum of the chosen members in mask
+  std::vector<std::uint64_t> Cand_;  // a candidate row per depth
+};
+
+bool Stopped(const std::atomic<bool>* Stop) { return Stop && Stop->load(); }
+
+}  // namespace
+
+std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
+  const TGraph g = BuildGraph(Family, Options.Jobs);
+  std::atomic<std::uint64_t> Total{0}, DoneWeight{0};
+  std::atomic<std::size_t> Next{0}, Running{std::size_t(std::max(Options.Jobs, 1))};
+  const auto Work = [&] {
+    TSearch Search(g);
+    std::uint64_t Count = 0;
+    for (std::size_t t; !Stopped(Options.Stop) && (t = Next.fetch_add(1)) < g.Tasks.size();) {
+      const TGraph::TTask& Task = g.Tasks[t];
+      if (Family.Size == 2) {
+        const TClass& c = g.Classes[Task.Class];
+        for (std::size_t w = Task.Index / 64; w < c.Words; ++w) {
+          Count += std::uint64_t(std::popcount(c.Word(Task.Index, w)));
+        }
+      } else {
+        Search.Run(Task, Options.Stop, [&Count] { ++Count; });
+      }
+      DoneWeight += Task.Weight;
+    }
+    Total += Count;
+    --Running;
+  };
+  {
+    std::vector<std::jthread> Pool;
+    for (int t = 0; t < std::max(Options.Jobs, 1); ++t) Pool.emplace_back(Work);
+    while (Running.load() > 0) {
+      if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  if (WasStopped) *WasStopped = Stopped(Options.Stop);
+  return Total.load();
+}
+
+bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {
+  const TGraph g = BuildGraph(Family, Options.Jobs);
+  const std::size_t K = std::size_t(Family.Size);
+  const int Jobs = std::max(Options.Jobs, 1);
+
+  // Each task's sets land in a slot of a small ring; the emitting thread takes
+  // the slots in task order, so the output is ordered and memory stays bounded.
+  const std::size_t Ring = std::size_t(Jobs) * 4;
+  struct TSlot {
+    std::vector<std::int32_t> Sets;  // K members a set
+    bool Ready = false;
+  };
+  std::vector<TSlot> Slots(Ring);
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::size_t Emitted = 0;  // tasks handed to Emit so far
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::uint64_t> DoneWeight{0};
+
+  const auto Work = [&] {
+    TSearch Search(g);
+    std::vector<std::int32_t> Sets;
+    for (std::size_t t; !Stopped(Options.Stop) && (t = Next.fetch_add(1)) < g.Tasks.size();) {
+      {
+        std::unique_lock Hold(Lock);
+        Changed.wait(Hold, [&] { return t < Emitted + Ring || Stopped(Options.Stop); });
+      }
+      Sets.clear();
+      Search.Run(g.Tasks[t], Options.Stop, [&] {
+        const auto s = Search.Set();
+        Sets.insert(Sets.end(), s.begin(), s.end());
+      });
+      DoneWeight += g.Tasks[t].Weight;
+      std::lock_guard Hold(Lock);
+      Slots[t % Ring].Sets.swap(Sets);
+      Slots[t % Ring].Ready = true;
+      Changed.notify_all();
+    }
+  };
+
+  std::vector<std::jthread> Pool;
+  for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
+  std::vector<std::int32_t> Sets;
+  while (Emitted < g.Tasks.size() && !Stopped(Options.Stop)) {
+    {
+      std::unique_lock Hold(Lock);
+      TSlot& Slot = Slots[Emitted % Ring];
+      if (!Changed.wait_for(Hold, std::chrono::milliseconds(50),
+                            [&] { return Slot.Ready || Stopped(Options.Stop); })) {
+        Hold.unlock();
+        if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+        continue;
+      }
+      if (!Slot.Ready) break;
+      Sets.swap(Slot.Sets);
+      Slot.Ready = false;
+      ++Emitted;
+      Changed.notify_all();
+    }
+    for (std::size_t i = 0; i + K <= Sets.size(); i += K) Emit({Sets.data() + i, K});
+  }
+  {
+    std::lock_guard Hold(Lock);
+    Changed.notify_all();  // wakes workers waiting for room, so that they see the stop
+  }
+  Pool.clear();
+  return !Stopped(Options.Stop);
+}
+
+std::uint64_t CountFamilyPlainly(const TFamily& Family) {
+  const std::int32_t Hi = Pow10(Family.Digits) - 1;
+  const std::int32_t Lo = Family.Digits == 1 ? 2 : Pow10(Family.Digits - 1);
+  const TPrimeTable IsPrime = Sieve(Hi);
+  std::vector<std::int32_t> Primes;
+  for (std::int32_t p = Lo; p <= Hi; ++p) {
+    if (IsPrime[std::size_t(p)]) Primes.push_back(p);
+  }
+  const std::size_t K = std::size_t(Family.Size);
+  std::vector<std::size_t> At(K);
+  std::iota(At.begin(), At.end(), std::size_t(0));
+  std::uint64_t Count = 0;
+  if (Primes.size() < K) return 0;
+  for (;;) {
+    bool Fits = true;
+    for (std::size_t Mask = 1; Fits && Mask < (std::size_t(1) << K); ++Mask) {
+      if (std::popcount(Mask) < 2) continue;
+      std::int64_t Sum = 0;
+      for (std::size_t i = 0; i < K; ++i) {
+        if (Mask >> i & 1) Sum += Primes[At[i]];
+      }
+      Fits = MeanIsPrime(IsPrime, std::uint32_t(Sum), std::popcount(Mask));
+    }
+    Count += Fits;
+    // the next K-set of indices in lexicographic order
+    std::size_t i = K;
+    while (i > 0 && At[i - 1] == Primes.size() - K + i - 1) --i;
+    if (i == 0) return Count;
+    ++At[i - 1];
+    for (std::size_t j = i; j < K; ++j) At[j] = At[j - 1] + 1;
+  }
+}
+
+std::string FormatSetReport(std::span<const std::int32_t> Set) {
+  const std::size_t K = Set.size();
+  std::string Out = "\nSolution primes are: ";
+  for (std::size_t i = 0; i < K; ++i) {
+    if (i > 0) Out += ", ";
+    if (i + 1 == K && K > 1) Out += "and ";
+    Out += std::to_string(Set[i]);
+  }
+  Out += ":\n";
+  // Subsets by size; within a size neighbours first (by span, then start),
+  // which for three members is the window's order: ab, bc, ac, abc.
+  std::vector<std::vector<std::size_t>> Subsets;
+  for (std::size_t Mask = 1; Mask < (std::size_t(1) << K); ++Mask) {
+    if (std::popcount(Mask) < 2) continue;
+    std::vector<std::size_t> s;
+    for (std::size_t i = 0; i < K; ++i) {
+      if (Mask >> i & 1) s.push_back(i);
+    }
+    Subsets.push_back(std::move(s));
+  }
+  std::sort(Subsets.begin(), Subsets.end(), [](const auto& a, const auto& b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    const std::size_t SpanA = a.back() - a.front(), SpanB = b.back() - b.front();
+    if (SpanA != SpanB) return SpanA < SpanB;
+    return a < b;
+  });
+  for (const auto& s : Subsets) {
+    std::int64_t Sum = 0;
+    Out += "\t(";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (i > 0) Out += '+';
+      Out += std::to_string(Set[s[i]]);
+      Sum += Set[s[i]];
+    }
+    Out += ") div " + std::to_string(s.size()) + " = " +
+           std::to_string(Sum / std::int64_t(s.size())) + " (prime)\n";
+  }
+  return Out;
+}
+
+}  // namespace tarnwick

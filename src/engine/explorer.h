@@ -1,0 +1,50 @@
+// The puzzle's whole family: sets of K different D-digit primes in which the
+// mean of every subset of two or more members is a whole number that is prime.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace tarnwick {
+
+struct TFamily {
+  int Digits = 2;  // D: 1 to MaxDigits
+  int Size = 3;    // K: MinSize to MaxSize
+};
+
+inline constexpr int MaxDigits = 6;  // the pair graph of 7-digit primes needs tens of GiB
+inline constexpr int MinSize = 2;
+inline constexpr int MaxSize = 6;
+
+// Receives each set, members ascending; called from one thread, in ascending
+// lexicographic order.
+using TEmitSet = std::function<void(std::span<const std::int32_t> Set)>;
+
+// Receives the share of the work done so far, from 0 to 1, now and then.
+using TProgress = std::function<void(double Done)>;
+
+struct TExploreOptions {
+  int Jobs = 1;                                // worker threads
+  const std::atomic<bool>* Stop = nullptr;     // set to end the search early
+  TProgress Progress;                          // optional
+};
+
+// Emits every set of Family in ascending lexicographic order, whatever Jobs is;
+// memory stays bounded however many sets there are. False when stopped early.
+bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit);
+
+// Counts the sets of Family; Stopped (if given) tells whether it ended early.
+std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
+                          bool* Stopped = nullptr);
+
+// Counts the sets of Family the plain way, trying every set of Size primes.
+std::uint64_t CountFamilyPlainly(const TFamily& Family);
+
+// The report of one set, as the window writes it for three: an empty line, the
+// members, and a tab-led line per subset mean, each line ending in '\n'.
+std::string FormatSetReport(std::span<const std::int32_t> Set);
+
+}  // namespace tarnwick
