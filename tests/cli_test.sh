@@ -29,21 +29,73 @@ run version 0 --version
 run help 0 --help
 grep -q '^Usage: tarnwick-cli' "$tmp/help.out" || fail "help: no usage on standard output"
 
-# Unknown arguments: one line naming it, the usage, nothing on standard output.
-for args in "--frobnicate" "extra" "--help extra" "-"; do
+# The family: each output form for the one pair of one-digit primes, 3 and 7.
+expect() {  # expect WANT ARGS...: standard output is exactly WANT
+  local want=$1
+  shift
+  run form 0 "$@" --no-progress
+  [ "$(cat "$tmp/form.out"; echo .)" = "$want." ] || fail "$*: got $(od -c "$tmp/form.out" | head -3)"
+}
+expect $'\nSolution primes are: 3, and 7:\n\t(3+7) div 2 = 5 (prime)\n' --digits 1 --size 2
+expect $'3,7\n' --digits 1 --size=2 --format csv
+expect $'[\n  [3,7]\n]\n' --digits 1 --size 2 --format json
+expect $'[]\n' --digits 1 --size 3 --format=json
+expect $'1\n' --digits 1 --size 2 --count
+expect $'304\n' --digits 3 --count --jobs 3
+
+# The order of the sets does not depend on the number of workers.
+"$cli" --digits 4 --format csv --jobs 1 >"$tmp/one.csv"
+"$cli" --digits 4 --format csv --jobs 9 >"$tmp/nine.csv"
+[ "$(wc -l <"$tmp/one.csv")" -eq 47530 ] || fail "--digits 4: $(wc -l <"$tmp/one.csv") sets, want 47530"
+cmp -s "$tmp/one.csv" "$tmp/nine.csv" || fail "--jobs 9 changed the order"
+sort -t, -k1,1n -k2,2n -k3,3n "$tmp/one.csv" | cmp -s - "$tmp/one.csv" || fail "sets out of order"
+
+# Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
+while IFS='|' read -r args names; do
   # shellcheck disable=SC2086
   run bad 2 $args
-  last=${args##* }
   [ -s "$tmp/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$tmp/bad.err" | grep -qF -- "'$last'" || fail "'$args': error does not name '$last'"
+  head -n1 "$tmp/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
+  [ "$(grep -c '^tarnwick-cli: ' "$tmp/bad.err")" -eq 1 ] || fail "'$args': not one error line"
   grep -q '^Usage: tarnwick-cli' "$tmp/bad.err" || fail "'$args': no usage on standard error"
-done
+done <<'CASES'
+--frobnicate|'--frobnicate'
+extra|'extra'
+--help extra|'extra'
+-|'-'
+--digits 7|--digits 7 is too many
+--digits 0|'0'
+--digits two|'two'
+--digits|--digits needs a value
+--size 1|'1'
+--size 7|'7'
+--size 3x|'3x'
+--format xml|'xml'
+--count --format csv|--count and --format
+--jobs 0|'0'
+--no-progress=yes|--no-progress takes no value
+CASES
 
-# Write errors are reported, never passed off as success.
-"$cli" >/dev/full 2>"$tmp/full.err"
+# Ctrl-C ends a long search promptly, says the output is incomplete, and fails.
+"$cli" --digits 6 --size 4 --count >"$tmp/int.out" 2>"$tmp/int.err" &
+pid=$!
+sleep 0.5
+kill -INT $pid
+timeout 20 tail --pid=$pid -f /dev/null || fail "Ctrl-C: still running after 20 s"
+wait $pid
 rc=$?
-[ $rc -ne 0 ] || fail "/dev/full: exit 0"
-grep -q 'cannot write' "$tmp/full.err" || fail "/dev/full: no message on standard error"
+[ $rc -eq 130 ] || fail "Ctrl-C: exit $rc, want 130"
+grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C: no word of an incomplete result"
+[ -s "$tmp/int.out" ] && fail "Ctrl-C: printed a count"
+
+# Write errors are reported, never passed off as success, small output or streamed.
+for args in "" "--digits 4 --format csv"; do
+  # shellcheck disable=SC2086
+  "$cli" $args >/dev/full 2>"$tmp/full.err"
+  rc=$?
+  [ $rc -ne 0 ] || fail "/dev/full ($args): exit 0"
+  grep -q 'cannot write' "$tmp/full.err" || fail "/dev/full ($args): no message on standard error"
+done
 
 # The reader is gone before the writer starts, so the write meets a closed pipe.
 ( sleep 0.2; "$cli" 2>"$tmp/pipe.err"; echo $? >"$tmp/pipe.rc" ) | exit 0

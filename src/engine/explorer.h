@@ -29,7 +29,7 @@ using TProgress = std::function<void(double Done)>;
 struct TExploreOptions {
   int Jobs = 1;                                // worker threads
   const std::atomic<bool>* Stop = nullptr;     // set to end the search early
-  TProgress Progress;                          // optional
+  TProgress Progress{};                        // optional
 };
 
 // Emits every set of Family in ascending lexicographic order, whatever Jobs is;
