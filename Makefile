@@ -5,7 +5,7 @@ CMAKE_STAMP := $(BUILD)/build.ninja
 
 WINDOWS := build-windows
 
-.PHONY: all setup build windows run test bench clean
+.PHONY: all setup build windows sanitize run test bench clean
 all: build
 
 setup:
@@ -27,8 +27,17 @@ windows: setup $(WINDOWS)/build.ninja
 run: build
 	$(BUILD)/bin/tarnwick
 
-test: build windows
+# The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+SANITIZE := build-sanitize
+$(SANITIZE)/build.ninja: | setup
+	cmake --preset sanitize
+
+sanitize: setup $(SANITIZE)/build.ninja
+	cmake --build --preset sanitize
+
+test: build windows sanitize
 	ctest --preset default
+	ctest --preset sanitize
 
 bench: build
 	$(BUILD)/bin/engine_bench
