@@ -54,12 +54,16 @@ for press in first second; do
   poll 5 memo_is "$work/want" || fail "the $press search did not append the report once"
 done
 
-click $((553 / 2)) $((267 + 8))
-poll 5 test -s "$work/opened" || fail "the credit line asked no one to open the home page"
+# 100 clicks on the credit line: 100 open requests, the memo as it was, no child left behind.
+for _ in $(seq 100); do click $((553 / 2)) $((267 + 8)); done
+opened() { [ "$(wc -l <"$work/opened" 2>/dev/null)" -ge 100 ]; }
+poll 20 opened || fail "$(wc -l <"$work/opened" 2>/dev/null) open requests after 100 clicks"
 sleep 0.3
-[ "$(cat "$work/opened" 2>/dev/null)" = "https://tarnwick.example/" ] ||
-  fail "open requests: $(tr '\n' ' ' <"$work/opened" 2>/dev/null)"
-memo_is "$work/want" || fail "the credit click changed the memo"
+[ "$(sort -u "$work/opened")" = "https://tarnwick.example/" ] || fail "opened: $(sort -u "$work/opened" | head -3)"
+[ "$(wc -l <"$work/opened")" -eq 100 ] || fail "$(wc -l <"$work/opened") open requests, want 100"
+memo_is "$work/want" || fail "the credit clicks changed the memo"
+no_children() { [ -z "$(ps -o pid= --ppid "$pid")" ]; }
+poll 5 no_children || fail "child processes left: $(ps -o pid=,stat=,comm= --ppid "$pid" | tr '\n' ' ')"
 
 "$tools/xclose" "$win"
 poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the window closed but the program runs on"

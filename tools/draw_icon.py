@@ -58,3 +58,16 @@ def png(scale, path):
     open(path,'wb').write(b'\x89PNG\r\n\x1a\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',n,n,8,6,0,0,0))+chunk(b'IDAT',zlib.compress(raw,9))+chunk(b'IEND',b''))
 png(1,'MAINICON.png')
 
+
+# XPM of the same pixels: Qt reads it without asking any image plugin.
+chars = '0123456789abcdef'
+with open('MAINICON.xpm', 'w') as x:
+    x.write('/* XPM */\n// Tarnwick\'s icon, drawn by tools/draw_icon.py.\n')
+    x.write('static const char* const MAINICON_xpm[] = {\n')
+    used = sorted({c for row in img for c in row if c is not None})
+    x.write('"%d %d %d 1",\n' % (N, N, len(used) + 1))
+    x.write('"  c None",\n')
+    for c in used:
+        x.write('"%s c #%02x%02x%02x",\n' % ((chars[c],) + PAL[c]))
+    for y in range(N):
+        x.write('"' + ''.join(' ' if c is None else chars[c] for c in img[y]) + '"' + (',\n' if y < N - 1 else '};\n'))

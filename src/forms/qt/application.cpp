@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
-#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QMessageBox>
 #include <exception>
 
 #include "backend.h"
+#include "icon.h"
 #include "native.h"
 
 namespace forms::backend {
@@ -46,7 +48,8 @@ void Initialize() {
   if (!Name.isEmpty()) Name[0] = Name[0].toUpper();
   QCoreApplication::setApplicationName(Name);
   QGuiApplication::setDesktopFileName(QStringLiteral(TARNWICK_DESKTOP_ID));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+  // From XPM rows in the program: no image plugin is loaded to read it.
+  QApplication::setWindowIcon(QPixmap::fromImage(QImage(MainIcon)));
 }
 
 void Run(TForm& MainForm) {

@@ -33,7 +33,7 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
   for (std::string_view Line : Scaled.Lines) {
     Text += QString::fromUtf8(Line.data(), qsizetype(Line.size())) + u'\n';
   }
-  Edit->setPlainText(Text);
+  Edit->document()->setPlainText(Text);  // the edit's own would also lay out to show the cursor
   return std::make_unique<qt::TQtNative>(Edit);
 }
 

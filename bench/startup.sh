@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Start-up time and peak memory of Tarnwick against the floor its toolkit sets:
+# exec to the event loop's first pass with the window shown, in alternating
+# runs (A B A B ...), medians of each and the median of the paired ratios.
+# startup.sh BIN-DIR WINDOWS-BIN-DIR [RUNS]
+set -u
+bin=$1 winbin=$2 runs=${3:-21}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/lib.sh"
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# once FILE CMD...: runs CMD, appends "milliseconds peak-KiB" to FILE
+once() {
+  local out=$1
+  shift
+  local t0=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+  local t1=$EPOCHREALTIME
+  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) * 1000 }') $(tail -n1 "$work/rss")" >>"$out"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# row NAME A-CMD... -- B-CMD...
+row() {
+  local name=$1
+  shift
+  local a=() b=()
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  : >"$work/a"; : >"$work/b"
+  once "$work/a" "${a[@]}"; once "$work/b" "${b[@]}"  # warm the caches first
+  : >"$work/a"; : >"$work/b"
+  for _ in $(seq "$runs"); do once "$work/a" "${a[@]}"; once "$work/b" "${b[@]}"; done
+  local ta tb ratio ma mb
+  ta=$(cut -d' ' -f1 "$work/a" | median)
+  tb=$(cut -d' ' -f1 "$work/b" | median)
+  ratio=$(paste -d' ' "$work/a" "$work/b" | awk '{ print $1 / $3 }' | median)
+  ma=$(cut -d' ' -f2 "$work/a" | median)
+  mb=$(cut -d' ' -f2 "$work/b" | median)
+  if [ "$name" = "Wine" ]; then
+    printf '| %s | %.1f ms | %.1f ms | %.3f | - | - | - |\n' "$name" "$ta" "$tb" "$ratio"
+  else
+    printf '| %s | %.1f ms | %.1f ms | %.3f | %.1f MiB | %.1f MiB | %+.1f MiB |\n' "$name" "$ta" "$tb" "$ratio" \
+      "$(awk -v k="$ma" 'BEGIN { print k / 1024 }')" "$(awk -v k="$mb" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v a="$ma" -v b="$mb" 'BEGIN { print (a - b) / 1024 }')"
+  fi
+}
+
+echo "Start-up, $runs runs each, alternating; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| platform | tarnwick | bare toolkit window | median ratio | tarnwick peak RSS | bare peak RSS | difference |"
+echo "|---|---|---|---|---|---|---|"
+QT_QPA_PLATFORM=offscreen row offscreen "$bin/tarnwick_probe" -- "$bin/bare_qt"
+if command -v Xvfb >/dev/null; then
+  start_xvfb 1280x1024x24
+  QT_QPA_PLATFORM=xcb row "Xvfb (xcb)" "$bin/tarnwick_probe" -- "$bin/bare_qt"
+fi
+if command -v wine >/dev/null && [ -f "$winbin/tarnwick_probe.exe" ]; then
+  export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  mkdir -p "$HOME"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  row Wine wine "$winbin/tarnwick_probe.exe" -- wine "$winbin/bare_win32.exe"
+fi

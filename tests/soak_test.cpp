@@ -1,0 +1,81 @@
+// Long use: 10,000 presses of Search with random typing between them. Nothing
+// typed is lost or moved, every report lands where its press happened.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <memory>
+
+#include "U_Tarnwick.h"
+#include "backend.h"
+#include "qt/native.h"
+
+class SoakTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void tenThousandPressesLoseNothing() {
+    auto Form = std::make_unique<TForm1>(nullptr);
+    Form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(forms::qt::WidgetOf(*Form)));
+    auto* Memo = static_cast<QPlainTextEdit*>(forms::qt::WidgetOf(*Form->Memo1));
+    auto* Button = static_cast<QPushButton*>(forms::qt::WidgetOf(*Form->SearcBtn));
+
+    QString Report;
+    for (const char* Line : {"", "Solution primes are: 11, 47, and 71:", "\t(11+47) div 2 = 29 (prime)",
+                             "\t(47+71) div 2 = 59 (prime)", "\t(11+71) div 2 = 41 (prime)",
+                             "\t(11+47+71) div 3 = 43 (prime)"}) {
+      Report += QString(Line) + '\n';
+    }
+    QString Want = Memo->toPlainText();
+    const QString Description = Want;
+
+    QRandomGenerator Random(20261222);  // fixed, so that a failure can be replayed
+    const QString Pieces[] = {"word ", "x", "\n", "\t", QString::fromUtf8("prím ünïcode € "),
+                              QString(300, 'L'), "  "};
+    for (int Press = 0; Press < 10000; ++Press) {
+      if (Random.bounded(3) == 0) {
+        QString Typed;
+        for (int n = int(Random.bounded(4)); n >= 0; --n) Typed += Pieces[Random.bounded(7)];
+        Memo->moveCursor(QTextCursor::End);
+        if (Typed.contains('\t')) {
+          Memo->insertPlainText(Typed);  // pasted: Tab itself moves the focus
+        } else {
+          Memo->setFocus();
+          for (const QChar c : Typed) {  // as keys; QTest knows keys for ASCII only
+            if (c == '\n') {
+              QTest::keyClick(Memo, Qt::Key_Return);
+            } else if (c.unicode() < 128) {
+              QTest::keyClick(Memo, char(c.unicode()));
+            } else {
+              QTest::sendKeyEvent(QTest::Click, Memo, Qt::Key_unknown, c, Qt::NoModifier);
+            }
+          }
+        }
+        Want += Typed;
+      }
+      if (!Want.isEmpty() && !Want.endsWith('\n')) Want += '\n';
+      Want += Report;
+      if (Press % 2) {
+        QTest::mouseClick(Button, Qt::LeftButton);
+      } else {
+        Button->setFocus();
+        QTest::keyClick(Button, Qt::Key_Space);
+      }
+    }
+    const QString Got = Memo->toPlainText();
+    QVERIFY(Got.startsWith(Description));
+    QCOMPARE(Got.count("Solution primes are"), 10000);
+    QVERIFY2(Got == Want, "the memo differs from what was typed and pressed, in order");
+  }
+};
+
+int main(int argc, char* argv[]) {
+  forms::Application.Initialize();
+  SoakTest Test;
+  const int Failed = QTest::qExec(&Test, argc, argv);
+  forms::backend::Finalize();
+  return Failed;
+}
+
+#include "soak_test.moc"
