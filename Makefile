@@ -39,8 +39,8 @@ test: build windows sanitize
 	ctest --preset default
 	ctest --preset sanitize
 
-bench: build
-	$(BUILD)/bin/engine_bench
+bench: build windows
+	bash bench/run.sh $(BUILD)/bin $(WINDOWS)/bin
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -8,6 +8,7 @@
 
 #include "U_Tarnwick.h"
 #include "backend.h"
+#include "memo_text.h"
 #include "qt/native.h"
 
 class SoakTest : public QObject {
@@ -21,14 +22,8 @@ class SoakTest : public QObject {
     auto* Memo = static_cast<QPlainTextEdit*>(forms::qt::WidgetOf(*Form->Memo1));
     auto* Button = static_cast<QPushButton*>(forms::qt::WidgetOf(*Form->SearcBtn));
 
-    QString Report;
-    for (const char* Line : {"", "Solution primes are: 11, 47, and 71:", "\t(11+47) div 2 = 29 (prime)",
-                             "\t(47+71) div 2 = 59 (prime)", "\t(11+71) div 2 = 41 (prime)",
-                             "\t(11+47+71) div 3 = 43 (prime)"}) {
-      Report += QString(Line) + '\n';
-    }
-    QString Want = Memo->toPlainText();
-    const QString Description = Want;
+    QVERIFY(Memo->toPlainText() == Description);
+    QString Want = Description;
 
     QRandomGenerator Random(20261222);  // fixed, so that a failure can be replayed
     const QString Pieces[] = {"word ", "x", "\n", "\t", QString::fromUtf8("prím ünïcode € "),

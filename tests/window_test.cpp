@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -12,25 +11,10 @@
 
 #include "U_Tarnwick.h"
 #include "backend.h"
+#include "memo_text.h"
 #include "qt/native.h"
 
 namespace {
-
-const QString Description =
-    "Find three different 2 digit primes wih the mean values of any \n"
-    "two and of all three are also prime.\n"
-    "\n"
-    "The program builds a table of l two digit prime numbers and \n"
-    "then checks all sets of 3 numbers from that table looking for a \n"
-    "set that meets the given conditions.\n";
-
-const QString Report =
-    "\n"
-    "Solution primes are: 11, 47, and 71:\n"
-    "\t(11+47) div 2 = 29 (prime)\n"
-    "\t(47+71) div 2 = 59 (prime)\n"
-    "\t(11+71) div 2 = 41 (prime)\n"
-    "\t(11+47+71) div 3 = 43 (prime)\n";
 
 // The character height, in device pixels, that W asks of its font.
 int DevicePixelSize(const QWidget* W) {

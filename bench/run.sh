@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# make bench: every benchmark in one run, each printing a table.
+# run.sh BIN-DIR WINDOWS-BIN-DIR
+set -eu
+bin=$1 winbin=$2
+here=$(cd "$(dirname "$0")" && pwd)
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+
+echo "# Tarnwick benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "## Engine: one whole search into a line list"
+echo
+"$bin/engine_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^(BM_|-|Benchmark)'
+echo
+echo "## Start-up and peak memory"
+echo
+bash "$here/startup.sh" "$bin" "$winbin" 21
+echo
+echo "## Cost per press over 10,000 presses (offscreen)"
+echo
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$bin/press_bench"
+echo
+echo "## The family explorer, counting"
+echo
+"$bin/explorer_bench"
