@@ -29,16 +29,18 @@ double Sets(const TFamily& f) {
 
 int main() {
   const int Cores = int(std::thread::hardware_concurrency());
-  std::printf("| digits | size | sets found | 1 core | %d cores | speed-up | plain, 1 core | plain / 1 core |\n",
-              Cores);
+  std::printf(
+      "| digits | size | sets found | 1 core | %d cores | speed-up | plain, 1 core | plain / 1 "
+      "core |\n",
+      Cores);
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const TFamily f : {TFamily{4, 3}, TFamily{5, 3}, TFamily{6, 3}, TFamily{4, 4}}) {
     std::uint64_t Count = 0, Again = 0;
     const double One = Seconds([&] { Count = CountFamily(f, {.Jobs = 1}); });
     const double All = Seconds([&] { Again = CountFamily(f, {.Jobs = Cores}); });
     std::printf("| %d | %d | %llu%s | %.3f s | %.3f s | %.1f |", f.Digits, f.Size,
-                static_cast<unsigned long long>(Count), Again == Count ? "" : " (differs!)", One, All,
-                One / All);
+                static_cast<unsigned long long>(Count), Again == Count ? "" : " (differs!)", One,
+                All, One / All);
     if (Sets(f) < 4e8) {  // about a minute's work for the plain method here
       std::uint64_t Plain = 0;
       const double t = Seconds([&] { Plain = CountFamilyPlainly(f); });

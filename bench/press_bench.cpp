@@ -53,7 +53,8 @@ int main() {
 
   const double First = MedianMicroseconds({Micros.begin(), Micros.begin() + 100});
   const double Last = MedianMicroseconds({Micros.end() - 100, Micros.end()});
-  std::printf("| presses 1-100, median | presses 9,901-10,000, median | ratio | memory per press |\n");
+  std::printf(
+      "| presses 1-100, median | presses 9,901-10,000, median | ratio | memory per press |\n");
   std::printf("|---|---|---|---|\n");
   std::printf("| %.1f us | %.1f us | %.2f | %.0f bytes |\n", First, Last, Last / First,
               double(After - Before) * 1024.0 / Presses);

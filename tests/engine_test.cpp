@@ -60,22 +60,23 @@ TEST_P(MeanIsPrimeTest, Decides) {
   EXPECT_EQ(Search.MeanIsPrime(GetParam().Sum, GetParam().Count), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MeanIsPrimeTest,
-    testing::Values(MeanCase{"PairMeanIsPrime", 58, 2, true},
-                    MeanCase{"PairMeanIsComposite", 24, 2, false},
-                    MeanCase{"TripleMeanIsPrime", 129, 3, true},
-                    MeanCase{"SumNotAMultipleOfThree", 130, 3, false},
-                    MeanCase{"OddSumOfTwo", 59, 2, false},
-                    MeanCase{"OddSumWhoseHalfRoundsToAPrime", 95, 2, false},
-                    MeanCase{"QuotientBelowTheTable", 14, 2, false},
-                    MeanCase{"OneDigitPrimeIsNotInTheTable", 21, 3, false},
-                    MeanCase{"QuotientIsTheLastEntry", 194, 2, true},
-                    MeanCase{"QuotientAboveTheLastEntry", 198, 2, false},
-                    MeanCase{"PrimeQuotientAboveTheTable", 202, 2, false},
-                    MeanCase{"NegativeSum", -58, 2, false},
-                    MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false}),
-    [](const testing::TestParamInfo<MeanCase>& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, MeanIsPrimeTest,
+                         testing::Values(MeanCase{"PairMeanIsPrime", 58, 2, true},
+                                         MeanCase{"PairMeanIsComposite", 24, 2, false},
+                                         MeanCase{"TripleMeanIsPrime", 129, 3, true},
+                                         MeanCase{"SumNotAMultipleOfThree", 130, 3, false},
+                                         MeanCase{"OddSumOfTwo", 59, 2, false},
+                                         MeanCase{"OddSumWhoseHalfRoundsToAPrime", 95, 2, false},
+                                         MeanCase{"QuotientBelowTheTable", 14, 2, false},
+                                         MeanCase{"OneDigitPrimeIsNotInTheTable", 21, 3, false},
+                                         MeanCase{"QuotientIsTheLastEntry", 194, 2, true},
+                                         MeanCase{"QuotientAboveTheLastEntry", 198, 2, false},
+                                         MeanCase{"PrimeQuotientAboveTheTable", 202, 2, false},
+                                         MeanCase{"NegativeSum", -58, 2, false},
+                                         MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false}),
+                         [](const testing::TestParamInfo<MeanCase>& Info) {
+                           return Info.param.Name;
+                         });
 
 TEST(MeanIsPrime, IsFalseOnAnEmptyTable) {
   TPrimeSearch Search;

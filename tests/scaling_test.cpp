@@ -9,28 +9,27 @@ namespace {
 using namespace forms;
 
 // Designed at 120 pixels per inch with 16-pixel text, like the main window.
-const TFormLayout Design{
-    .Name = "Form1",
-    .ClientWidth = 737,
-    .ClientHeight = 379,
-    .Font = {.Name = "Arial", .Height = -14},
-    .PixelsPerInch = 120,
-    .TextHeight = 16,
-    .Components = {{.Name = "Credit",
-                    .Kind = TComponentKind::StaticText,
-                    .Parent = "Form1",
-                    .Bounds = {0, 356, 737, 23},
-                    .Align = TAlign::alBottom,
-                    .Font = TFontLayout{.Name = "Arial", .Height = -17}},
-                   {.Name = "Panel",
-                    .Kind = TComponentKind::Panel,
-                    .Parent = "Form1",
-                    .Bounds = {0, 0, 737, 356},
-                    .Align = TAlign::alClient},
-                   {.Name = "Button",
-                    .Kind = TComponentKind::Button,
-                    .Parent = "Panel",
-                    .Bounds = {500, 51, 86, 29}}}};
+const TFormLayout Design{.Name = "Form1",
+                         .ClientWidth = 737,
+                         .ClientHeight = 379,
+                         .Font = {.Name = "Arial", .Height = -14},
+                         .PixelsPerInch = 120,
+                         .TextHeight = 16,
+                         .Components = {{.Name = "Credit",
+                                         .Kind = TComponentKind::StaticText,
+                                         .Parent = "Form1",
+                                         .Bounds = {0, 356, 737, 23},
+                                         .Align = TAlign::alBottom,
+                                         .Font = TFontLayout{.Name = "Arial", .Height = -17}},
+                                        {.Name = "Panel",
+                                         .Kind = TComponentKind::Panel,
+                                         .Parent = "Form1",
+                                         .Bounds = {0, 0, 737, 356},
+                                         .Align = TAlign::alClient},
+                                        {.Name = "Button",
+                                         .Kind = TComponentKind::Button,
+                                         .Parent = "Panel",
+                                         .Bounds = {500, 51, 86, 29}}}};
 
 struct ScaleCase {
   const char* Name;
@@ -62,19 +61,21 @@ TEST_P(ScaleLayoutTest, FollowsFontThenTextHeight) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScaleLayoutTest,
     testing::Values(
-        ScaleCase{"DesignScreenKeepsEverything", 120, 16, -14, {0, 0, 737, 379}, {500, 51, 86, 29}, -17},
+        ScaleCase{
+            "DesignScreenKeepsEverything", 120, 16, -14, {0, 0, 737, 379}, {500, 51, 86, 29}, -17},
         ScaleCase{"At96SmallerTextShrinks", 96, 12, -11, {0, 0, 553, 284}, {375, 38, 65, 22}, -13},
         ScaleCase{"At144LargerTextGrows", 144, 19, -17, {0, 0, 875, 450}, {594, 61, 102, 34}, -20},
-        ScaleCase{"At96SameTextHeightKeepsSizes", 96, 16, -11, {0, 0, 737, 379}, {500, 51, 86, 29}, -17},
+        ScaleCase{
+            "At96SameTextHeightKeepsSizes", 96, 16, -11, {0, 0, 737, 379}, {500, 51, 86, 29}, -17},
         ScaleCase{"At120TallerFaceGrows", 120, 17, -14, {0, 0, 783, 403}, {531, 54, 91, 31}, -18},
         ScaleCase{"At192DoubleText", 192, 32, -22, {0, 0, 1474, 758}, {1000, 102, 172, 58}, -34}),
     [](const testing::TestParamInfo<ScaleCase>& i) { return i.param.Name; });
 
 TEST(MulDiv, RoundsHalfAwayFromZero) {
-  EXPECT_EQ(MulDiv(86, 12, 16), 65);    // 64.5
-  EXPECT_EQ(MulDiv(-14, 96, 120), -11);  // -11.2
-  EXPECT_EQ(MulDiv(-17, 12, 16), -13);   // -12.75
-  EXPECT_EQ(MulDiv(-10, 3, 4), -8);      // -7.5
+  EXPECT_EQ(MulDiv(86, 12, 16), 65);                    // 64.5
+  EXPECT_EQ(MulDiv(-14, 96, 120), -11);                 // -11.2
+  EXPECT_EQ(MulDiv(-17, 12, 16), -13);                  // -12.75
+  EXPECT_EQ(MulDiv(-10, 3, 4), -8);                     // -7.5
   EXPECT_EQ(MulDiv(1'000'000'000, 3, 4), 750'000'000);  // no overflow on the way
 }
 

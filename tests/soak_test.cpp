@@ -26,8 +26,8 @@ class SoakTest : public QObject {
     QString Want = Description;
 
     QRandomGenerator Random(20261222);  // fixed, so that a failure can be replayed
-    const QString Pieces[] = {"word ", "x", "\n", "\t", QString::fromUtf8("prím ünïcode € "),
-                              QString(300, 'L'), "  "};
+    const QString Pieces[] = {
+        "word ", "x", "\n", "\t", QString::fromUtf8("prím ünïcode € "), QString(300, 'L'), "  "};
     for (int Press = 0; Press < 10000; ++Press) {
       if (Random.bounded(3) == 0) {
         QString Typed;

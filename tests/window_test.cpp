@@ -19,7 +19,8 @@ namespace {
 // The character height, in device pixels, that W asks of its font.
 int DevicePixelSize(const QWidget* W) {
   const QFont& F = W->font();
-  const qreal Logical = F.pixelSize() > 0 ? F.pixelSize() : F.pointSizeF() * W->logicalDpiY() / 72.0;
+  const qreal Logical =
+      F.pixelSize() > 0 ? F.pixelSize() : F.pointSizeF() * W->logicalDpiY() / 72.0;
   return qRound(Logical * W->devicePixelRatioF());
 }
 
@@ -92,7 +93,8 @@ class WindowTest : public QObject {
     QTest::newRow("panel") << "Panel1" << (Design ? QRect(0, 0, 737, 356) : QRect(0, 0, 553, 267));
     QTest::newRow("button") << "SearcBtn"
                             << (Design ? QRect(500, 51, 86, 29) : QRect(375, 38, 65, 22));
-    QTest::newRow("memo") << "Memo1" << (Design ? QRect(41, 54, 413, 227) : QRect(31, 41, 310, 170));
+    QTest::newRow("memo") << "Memo1"
+                          << (Design ? QRect(41, 54, 413, 227) : QRect(31, 41, 310, 170));
   }
   void componentsAreWhereTheLayoutPutsThem() {
     QFETCH(QString, Name);
@@ -108,7 +110,11 @@ class WindowTest : public QObject {
     QVERIFY2(qAbs(Got.x() - Bounds.x()) <= Slack && qAbs(Got.y() - Bounds.y()) <= Slack &&
                  qAbs(Got.width() - Bounds.width()) <= Slack &&
                  qAbs(Got.height() - Bounds.height()) <= Slack,
-             qPrintable(QString("got %1,%2 %3x%4").arg(Got.x()).arg(Got.y()).arg(Got.width()).arg(Got.height())));
+             qPrintable(QString("got %1,%2 %3x%4")
+                            .arg(Got.x())
+                            .arg(Got.y())
+                            .arg(Got.width())
+                            .arg(Got.height())));
   }
 
   void settingsAreTheLayouts() {

@@ -30,7 +30,9 @@ using namespace tarnwick::cli;
 std::atomic<bool> Interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { Interrupted = true; }
+extern "C" void OnInterrupt(int) {
+  Interrupted = true;
+}
 
 // Standard output through a buffer; the first write error stops the search.
 class TOutput {
@@ -54,7 +56,8 @@ class TOutput {
     Buffer_.clear();
   }
   void Fail() {
-    std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
+                 std::strerror(errno));
     Failed_ = true;
     Stop_ = true;
   }
@@ -141,10 +144,17 @@ int main(int argc, char* argv[]) {
     if (o.Format == TFormat::Json) Out.Put("[");
     ExploreFamily(o.Family, Explore, [&](std::span<const std::int32_t> Set) {
       switch (o.Format) {
-        case TFormat::Text: Out.Put(FormatSetReport(Set)); break;
-        case TFormat::Csv: Out.Put(Csv(Set) + "\n"); break;
-        case TFormat::Json: Out.Put((First ? "\n  [" : ",\n  [") + Csv(Set) + "]"); break;
-        case TFormat::Count: break;
+        case TFormat::Text:
+          Out.Put(FormatSetReport(Set));
+          break;
+        case TFormat::Csv:
+          Out.Put(Csv(Set) + "\n");
+          break;
+        case TFormat::Json:
+          Out.Put((First ? "\n  [" : ",\n  [") + Csv(Set) + "]");
+          break;
+        case TFormat::Count:
+          break;
       }
       First = false;
     });

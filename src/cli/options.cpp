@@ -71,10 +71,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
       }
       o.Jobs = *n;
     } else if (Name == "--format") {
-      if (*Value == "text") o.Format = TFormat::Text;
-      else if (*Value == "csv") o.Format = TFormat::Csv;
-      else if (*Value == "json") o.Format = TFormat::Json;
-      else return {std::nullopt, "--format takes text, csv or json, not " + Quoted};
+      if (*Value == "text")
+        o.Format = TFormat::Text;
+      else if (*Value == "csv")
+        o.Format = TFormat::Csv;
+      else if (*Value == "json")
+        o.Format = TFormat::Json;
+      else
+        return {std::nullopt, "--format takes text, csv or json, not " + Quoted};
       Formatted = true;
     } else if (Name == "--count") {
       Counting = true;

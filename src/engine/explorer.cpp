@@ -90,11 +90,16 @@ constexpr auto MaskSize = [] {
 inline bool MeanIsPrime(const TPrimeTable& IsPrime, std::uint32_t Sum, int Count) {
   const auto Check = [&](std::uint32_t d) { return Sum % d == 0 && IsPrime[Sum / d]; };
   switch (Count) {
-    case 2: return Check(2);
-    case 3: return Check(3);
-    case 4: return Check(4);
-    case 5: return Check(5);
-    case 6: return Check(6);
+    case 2:
+      return Check(2);
+    case 3:
+      return Check(3);
+    case 4:
+      return Check(4);
+    case 5:
+      return Check(5);
+    case 6:
+      return Check(6);
   }
   return Check(std::uint32_t(Count));
 }
@@ -244,7 +249,9 @@ class TSearch {
   std::vector<std::uint64_t> Cand_;  // a candidate row per depth
 };
 
-bool Stopped(const std::atomic<bool>* Stop) { return Stop && Stop->load(); }
+bool Stopped(const std::atomic<bool>* Stop) {
+  return Stop && Stop->load();
+}
 
 }  // namespace
 

@@ -27,9 +27,9 @@ using TEmitSet = std::function<void(std::span<const std::int32_t> Set)>;
 using TProgress = std::function<void(double Done)>;
 
 struct TExploreOptions {
-  int Jobs = 1;                                // worker threads
-  const std::atomic<bool>* Stop = nullptr;     // set to end the search early
-  TProgress Progress{};                        // optional
+  int Jobs = 1;                             // worker threads
+  const std::atomic<bool>* Stop = nullptr;  // set to end the search early
+  TProgress Progress{};                     // optional
 };
 
 // Emits every set of Family in ascending lexicographic order, whatever Jobs is;

@@ -6,9 +6,13 @@ namespace tarnwick {
 namespace {
 
 // d divides n, tested as the integer division does it.
-bool Divides(std::int32_t d, std::int32_t n) { return n == (n / d) * d; }
+bool Divides(std::int32_t d, std::int32_t n) {
+  return n == (n / d) * d;
+}
 
-std::string Str(std::int32_t n) { return std::to_string(n); }
+std::string Str(std::int32_t n) {
+  return std::to_string(n);
+}
 
 }  // namespace
 

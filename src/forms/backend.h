@@ -20,7 +20,7 @@ void Finalize();
 void ShowException(const TForm* MainForm, const std::string& Message);
 
 // screen and fonts
-int ScreenPixelsPerInch();                  // device pixels
+int ScreenPixelsPerInch();                // device pixels
 int TextHeight(const TFontLayout& Font);  // Font.Height in device pixels
 
 // components, each created inside its parent from its scaled layout

@@ -4,7 +4,9 @@ namespace forms {
 
 TComponent::TComponent(TComponent* Owner, std::string_view Name) : Name_(Name), Owner_(Owner) {}
 
-TComponent::~TComponent() { DestroyComponents(); }
+TComponent::~TComponent() {
+  DestroyComponents();
+}
 
 void TComponent::DestroyComponents() {
   // Latest first: children go before the parents they were created after.

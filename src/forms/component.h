@@ -37,7 +37,7 @@ class TComponent : public TObject {
   TNative* Native() const { return Native_.get(); }
   void SetNative(std::unique_ptr<TNative> Native) { Native_ = std::move(Native); }
 
- // Takes Component over; it is released with this one.
+  // Takes Component over; it is released with this one.
   void Adopt(std::unique_ptr<TComponent> Component);
 
  protected:

@@ -4,7 +4,9 @@
 
 namespace forms {
 
-TForm& TControl::Form() const { return static_cast<TForm&>(*Owner()); }
+TForm& TControl::Form() const {
+  return static_cast<TForm&>(*Owner());
+}
 
 void TClickable::Click() {
   if (!OnClick) return;

@@ -31,10 +31,14 @@ std::unique_ptr<TNative> Create(TControl& Control, TComponentKind Kind, TNative&
 
 TControl* MakeControl(TForm& Form, const TComponentLayout& c) {
   switch (c.Kind) {
-    case TComponentKind::StaticText: return MakeOwned<TStaticText>(Form, c.Name);
-    case TComponentKind::Panel: return MakeOwned<TPanel>(Form, c.Name);
-    case TComponentKind::Button: return MakeOwned<TButton>(Form, c.Name);
-    case TComponentKind::Memo: return MakeOwned<TMemo>(Form, c.Name);
+    case TComponentKind::StaticText:
+      return MakeOwned<TStaticText>(Form, c.Name);
+    case TComponentKind::Panel:
+      return MakeOwned<TPanel>(Form, c.Name);
+    case TComponentKind::Button:
+      return MakeOwned<TButton>(Form, c.Name);
+    case TComponentKind::Memo:
+      return MakeOwned<TMemo>(Form, c.Name);
   }
   return nullptr;
 }
@@ -107,6 +111,8 @@ void TForm::LoadLayout(const TFormLayout& Layout, const TPublished& Published) {
   backend::SetTabOrder(*this);
 }
 
-void TForm::Show() { backend::ShowForm(*this); }
+void TForm::Show() {
+  backend::ShowForm(*this);
+}
 
 }  // namespace forms

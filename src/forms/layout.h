@@ -18,7 +18,9 @@ enum class TFontStyles { None = 0, fsBold = 1, fsUnderline = 2 };
 constexpr TFontStyles operator|(TFontStyles a, TFontStyles b) {
   return TFontStyles(int(a) | int(b));
 }
-constexpr bool Has(TFontStyles s, TFontStyles flag) { return (int(s) & int(flag)) != 0; }
+constexpr bool Has(TFontStyles s, TFontStyles flag) {
+  return (int(s) & int(flag)) != 0;
+}
 
 // The character set a font takes by default; <windows.h> defines the same value.
 #ifndef DEFAULT_CHARSET

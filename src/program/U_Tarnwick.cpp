@@ -15,7 +15,9 @@ TForm1::TForm1(forms::TComponent* Owner) : TForm(Owner) {
                                   Method("SearcBtnClick", this, &TForm1::SearcBtnClick)}});
 }
 
-void TForm1::StaticText1Click(forms::TObject*) { forms::ShellOpen(*this, HomePage); }
+void TForm1::StaticText1Click(forms::TObject*) {
+  forms::ShellOpen(*this, HomePage);
+}
 
 void TForm1::SearcBtnClick(forms::TObject*) {
   SearchTriples([this](const std::string& Line) { Memo1->Lines.Add(Line); });

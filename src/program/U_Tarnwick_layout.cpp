@@ -57,10 +57,13 @@ const TFormLayout TForm1::Layout{
          .Parent = "Panel1",
          .Bounds = {41, 54, 413, 227},
          .TabOrder = 1,
+         // One initial line a row, as the memo shows them.
+         // clang-format off
          .Lines = {"Find three different 2 digit primes wih the mean values of any ",
                    "two and of all three are also prime.",
                    "",
                    "The program builds a table of l two digit prime numbers and ",
                    "then checks all sets of 3 numbers from that table looking for a ",
                    "set that meets the given conditions."}},
+        // clang-format on
     }};

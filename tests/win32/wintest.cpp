@@ -8,11 +8,11 @@
 //   wintest version FILE      the version record of FILE
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <io.h>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,8 @@ int CountTarnwicks() {
       [](HWND Window, LPARAM Count) -> BOOL {
         char Title[64] = {};
         GetWindowTextA(Window, Title, sizeof Title);
-        if (IsWindowVisible(Window) && std::strcmp(Title, "Tarnwick") == 0) ++*reinterpret_cast<int*>(Count);
+        if (IsWindowVisible(Window) && std::strcmp(Title, "Tarnwick") == 0)
+          ++*reinterpret_cast<int*>(Count);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&Count));
@@ -76,13 +77,14 @@ int Version(const char* File) {
   char* Product = nullptr;
   VerQueryValueA(Data.data(), "\\StringFileInfo\\040904E4\\ProductName",
                  reinterpret_cast<void**>(&Product), &Length);
-  std::printf("file=%u.%u.%u.%u product=%u.%u.%u.%u prerelease=%d translation=%04x,%u block040904E4=%s\n",
-              HIWORD(Fixed->dwFileVersionMS), LOWORD(Fixed->dwFileVersionMS),
-              HIWORD(Fixed->dwFileVersionLS), LOWORD(Fixed->dwFileVersionLS),
-              HIWORD(Fixed->dwProductVersionMS), LOWORD(Fixed->dwProductVersionMS),
-              HIWORD(Fixed->dwProductVersionLS), LOWORD(Fixed->dwProductVersionLS),
-              (Fixed->dwFileFlags & VS_FF_PRERELEASE) ? 1 : 0, LOWORD(*Translation),
-              HIWORD(*Translation), Product ? "yes" : "no");
+  std::printf(
+      "file=%u.%u.%u.%u product=%u.%u.%u.%u prerelease=%d translation=%04x,%u block040904E4=%s\n",
+      HIWORD(Fixed->dwFileVersionMS), LOWORD(Fixed->dwFileVersionMS),
+      HIWORD(Fixed->dwFileVersionLS), LOWORD(Fixed->dwFileVersionLS),
+      HIWORD(Fixed->dwProductVersionMS), LOWORD(Fixed->dwProductVersionMS),
+      HIWORD(Fixed->dwProductVersionLS), LOWORD(Fixed->dwProductVersionLS),
+      (Fixed->dwFileFlags & VS_FF_PRERELEASE) ? 1 : 0, LOWORD(*Translation), HIWORD(*Translation),
+      Product ? "yes" : "no");
   return 0;
 }
 

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
-#include <QPixmap>
 #include <QMessageBox>
+#include <QPixmap>
 #include <exception>
 
 #include "backend.h"
@@ -64,7 +64,8 @@ void Finalize() {
 
 void ShowException(const TForm* MainForm, const std::string& Message) {
   QWidget* Parent = MainForm ? qt::WidgetOf(*MainForm) : nullptr;
-  QMessageBox::critical(Parent, QCoreApplication::applicationName(), QString::fromStdString(Message));
+  QMessageBox::critical(Parent, QCoreApplication::applicationName(),
+                        QString::fromStdString(Message));
 }
 
 }  // namespace forms::backend

@@ -17,7 +17,9 @@ qreal DevicePixelRatio() {
   return Screen ? Screen->devicePixelRatio() : 1.0;
 }
 
-int ToLogical(int DevicePixels) { return int(std::lround(DevicePixels / DevicePixelRatio())); }
+int ToLogical(int DevicePixels) {
+  return int(std::lround(DevicePixels / DevicePixelRatio()));
+}
 
 QRect ToLogical(const TBounds& b) {
   return {ToLogical(b.Left), ToLogical(b.Top), ToLogical(b.Width), ToLogical(b.Height)};
@@ -40,10 +42,14 @@ QFont FontOf(const TFontLayout& Font) {
 
 QColor ColorOf(TColor Color, const QPalette& Palette) {
   switch (Color) {
-    case TColor::clBtnFace: return Palette.color(QPalette::Button);
-    case TColor::clWindowText: return Palette.color(QPalette::WindowText);
-    case TColor::clBlue: return QColor(0, 0, 255);
-    case TColor::clDefault: break;
+    case TColor::clBtnFace:
+      return Palette.color(QPalette::Button);
+    case TColor::clWindowText:
+      return Palette.color(QPalette::WindowText);
+    case TColor::clBlue:
+      return QColor(0, 0, 255);
+    case TColor::clDefault:
+      break;
   }
   return Palette.color(QPalette::Window);
 }

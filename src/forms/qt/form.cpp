@@ -47,7 +47,8 @@ namespace backend {
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   auto* Widget = new TFormWidget;
   Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
-  Widget->setWindowTitle(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
+  Widget->setWindowTitle(
+      QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
   Widget->setFont(qt::FontOf(Scaled.Font));
   QPalette Palette = Widget->palette();
   Palette.setColor(QPalette::Window, qt::ColorOf(Scaled.Color, Palette));

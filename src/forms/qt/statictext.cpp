@@ -26,14 +26,13 @@ class TClickLabel final : public QLabel {
 }  // namespace
 
 std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
-                                          const TComponentLayout& Scaled,
-                                          const TFontLayout& Font) {
+                                          const TComponentLayout& Scaled, const TFontLayout& Font) {
   auto* Label = new TClickLabel(Self, static_cast<qt::TQtNative&>(Parent).Widget);
   qt::Place(Label, Scaled, Font);
   Label->setText(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
   Label->setTextFormat(Qt::PlainText);
-  Label->setAlignment((Scaled.Alignment == TAlignment::taCenter ? Qt::AlignHCenter : Qt::AlignLeft) |
-                      Qt::AlignTop);
+  Label->setAlignment(
+      (Scaled.Alignment == TAlignment::taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
   QPalette Palette = Label->palette();
   Palette.setColor(QPalette::WindowText, qt::ColorOf(Font.Color, Palette));
   Label->setPalette(Palette);

@@ -9,10 +9,10 @@ namespace win32 {
 
 HFONT CreateFontOf(const TFontLayout& Font) {
   const std::string Name(Font.Name);
-  return CreateFontA(Font.Height, 0, 0, 0, Has(Font.Style, TFontStyles::fsBold) ? FW_BOLD : FW_NORMAL,
-                     FALSE, Has(Font.Style, TFontStyles::fsUnderline), FALSE, BYTE(Font.Charset),
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, Name.c_str());
+  return CreateFontA(
+      Font.Height, 0, 0, 0, Has(Font.Style, TFontStyles::fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
+      Has(Font.Style, TFontStyles::fsUnderline), FALSE, BYTE(Font.Charset), OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Name.c_str());
 }
 
 }  // namespace win32

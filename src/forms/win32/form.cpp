@@ -49,8 +49,8 @@ std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
   const std::string Caption(Scaled.Caption);
   Native->Handle = CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(),
                                    win32::FormStyle, Scaled.Left, Scaled.Top,
-                                   Native->FixedWindowSize.cx, Native->FixedWindowSize.cy,
-                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                   Native->FixedWindowSize.cx, Native->FixedWindowSize.cy, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
   SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Form));
   Native->Font = win32::CreateFontOf(Scaled.Font);
   SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);

@@ -43,7 +43,7 @@ HFONT CreateFontOf(const TFontLayout& Font);
 
 // Creates a child window for Self inside Parent, placed and styled from its layout.
 std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
-                                        DWORD Style, DWORD ExStyle,
-                                        const TComponentLayout& Scaled, const TFontLayout& Font);
+                                        DWORD Style, DWORD ExStyle, const TComponentLayout& Scaled,
+                                        const TFontLayout& Font);
 
 }  // namespace forms::win32

@@ -5,8 +5,7 @@
 namespace forms::backend {
 
 std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
-                                          const TComponentLayout& Scaled,
-                                          const TFontLayout& Font) {
+                                          const TComponentLayout& Scaled, const TFontLayout& Font) {
   const DWORD Align = Scaled.Alignment == TAlignment::taCenter ? SS_CENTER : SS_LEFT;
   auto Native = win32::CreateChild(Self, Parent, "STATIC", Align | SS_NOTIFY, 0, Scaled, Font);
   if (Font.Color == TColor::clBlue) {
