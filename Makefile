@@ -25,6 +25,9 @@ windows: setup $(WINDOWS)/build.ninja
 	cmake --build --preset windows
 
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the window on; $(BUILD)/bin/tarnwick-cli prints the report" >&2; \
+	  exit 1; fi
 	$(BUILD)/bin/tarnwick
 
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -88,6 +88,20 @@ rc=$?
 grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C: no word of an incomplete result"
 [ -s "$tmp/int.out" ] && fail "Ctrl-C: printed a count"
 
+# On a terminal a long search shows a progress bar on standard error; --no-progress hides it.
+if command -v script >/dev/null; then
+  for flag in "" --no-progress; do
+    script -qfec "$cli --digits 6 --size 4 --count $flag & p=\$!; sleep 1.8; kill -INT \$p; wait \$p" \
+      "$tmp/tty.log" >/dev/null 2>&1
+    if [ -z "$flag" ]; then
+      grep -q '\[#*\.*\] *[0-9]*%' "$tmp/tty.log" || fail "no progress bar on a terminal"
+    else
+      grep -q '%' "$tmp/tty.log" && fail "--no-progress still drew a bar"
+    fi
+    grep -q 'incomplete' "$tmp/tty.log" || fail "terminal run ($flag): not interrupted as planned"
+  done
+fi
+
 # Write errors are reported, never passed off as success, small output or streamed.
 for args in "" "--digits 4 --format csv"; do
   # shellcheck disable=SC2086
