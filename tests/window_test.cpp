@@ -145,6 +145,10 @@ class WindowTest : public QObject {
     QVERIFY(!Memo()->isReadOnly());
   }
 
+  void theTitleIsTheExecutablesNameCapitalised() {
+    QCOMPARE(QCoreApplication::applicationName(), "Window_test");  // this is bin/window_test
+  }
+
   void startsWithTheDescription() { QCOMPARE(Memo()->toPlainText(), Description); }
 
   void isCentredOnTheScreen() {
