@@ -7,8 +7,6 @@ set -u
 bin=$1 winbin=$2 runs=${3:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/lib.sh"
-work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

@@ -8,8 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 app=$1 tools=$2 shot=$3
 
-work=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$work"' EXIT
 start_xvfb 1280x1024x24
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

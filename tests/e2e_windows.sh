@@ -4,17 +4,16 @@
 # e2e_windows.sh WINDOWS-BIN-DIR SCREENSHOT-TOOL SCREENSHOT.png SCRATCH-DIR VERSION
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+bin=$1 screenshot=$2 shot=$3 version=$5
+work=$4
+rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
 . "$here/lib.sh"
-bin=$1 screenshot=$2 shot=$3 work=$4 version=$5
 exe="$bin/tarnwick.exe"
 [ -f "$exe" ] && [ -f "$bin/wintest.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
 
-# A fresh prefix and home inside the build tree, never ~/.wine.
-rm -rf "$work"
 mkdir -p "$work/home"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-trap 'wineserver -k 2>/dev/null; stop_xvfb' EXIT
 # The X server first: Wine's desktop process, started by wineboot, stays on the display it found.
 start_xvfb 1024x768x24
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }

@@ -5,8 +5,6 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cat "$here/data/description.txt" "$here/data/report.txt" >"$work/want"
 
 valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect \

@@ -1,5 +1,16 @@
-# Shared by the end-to-end scripts: failures, polling and a private X server.
+# Shared by the test scripts: failures, polling, a scratch folder and a private X server.
 fails=0
+
+# A scratch folder in $work (a new one unless the script named its own), removed
+# on exit together with anything started here.
+work=${work:-$(mktemp -d)}
+mkdir -p "$work"
+cleanup() {
+  command -v wineserver >/dev/null && [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # poll SECONDS COMMAND...: runs COMMAND until it succeeds or the time is up.
@@ -24,7 +35,11 @@ start_xvfb() {
   export DISPLAY=":$display"
 }
 
-stop_xvfb() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; wait 2>/dev/null; }
+stop_xvfb() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  return 0
+}
 
 # A stand-in browser opener: records each address it is given, one per line.
 make_fake_opener() {

@@ -9,6 +9,7 @@
 #include "U_Tarnwick.h"
 #include "backend.h"
 #include "memo_text.h"
+#include "test_main.h"
 #include "qt/native.h"
 
 class SoakTest : public QObject {
@@ -65,12 +66,6 @@ class SoakTest : public QObject {
   }
 };
 
-int main(int argc, char* argv[]) {
-  forms::Application.Initialize();
-  SoakTest Test;
-  const int Failed = QTest::qExec(&Test, argc, argv);
-  forms::backend::Finalize();
-  return Failed;
-}
+TARNWICK_TEST_MAIN(SoakTest)
 
 #include "soak_test.moc"

@@ -12,6 +12,7 @@
 #include "U_Tarnwick.h"
 #include "backend.h"
 #include "memo_text.h"
+#include "test_main.h"
 #include "qt/native.h"
 
 namespace {
@@ -261,12 +262,6 @@ class WindowTest : public QObject {
   }
 };
 
-int main(int argc, char* argv[]) {
-  forms::Application.Initialize();
-  WindowTest Test;
-  const int Failed = QTest::qExec(&Test, argc, argv);
-  forms::backend::Finalize();
-  return Failed;
-}
+TARNWICK_TEST_MAIN(WindowTest)
 
 #include "window_test.moc"
