@@ -54,9 +54,11 @@ echo
 echo "| platform | tarnwick | bare toolkit window | median ratio | tarnwick peak RSS | bare peak RSS | difference |"
 echo "|---|---|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen row offscreen "$bin/tarnwick_probe" -- "$bin/bare_qt"
+QT_QPA_PLATFORM=offscreen row "offscreen, bare window with a label" "$bin/tarnwick_probe" -- "$bin/bare_qt" --label
 if command -v Xvfb >/dev/null; then
   start_xvfb 1280x1024x24
   QT_QPA_PLATFORM=xcb row "Xvfb (xcb)" "$bin/tarnwick_probe" -- "$bin/bare_qt"
+  QT_QPA_PLATFORM=xcb row "Xvfb (xcb), bare window with a label" "$bin/tarnwick_probe" -- "$bin/bare_qt" --label
 fi
 if command -v wine >/dev/null && [ -f "$winbin/tarnwick_probe.exe" ]; then
   export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
