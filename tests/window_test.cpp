@@ -146,8 +146,12 @@ class WindowTest : public QObject {
     QVERIFY(!Memo()->isReadOnly());
   }
 
-  void theTitleIsTheExecutablesNameCapitalised() {
+  void theApplicationIsNamedAndCarriesItsIcon() {
     QCOMPARE(QCoreApplication::applicationName(), "Window_test");  // this is bin/window_test
+    QCOMPARE(QGuiApplication::desktopFileName(), "org.tarnwick.Tarnwick");
+    const QIcon Icon = Window()->windowIcon();
+    QVERIFY(!Icon.isNull());
+    QCOMPARE(Icon.pixmap(32, 32).toImage().pixelColor(16, 8), QColor(255, 255, 0));  // the top prime
   }
 
   void startsWithTheDescription() { QCOMPARE(Memo()->toPlainText(), Description); }
