@@ -29,7 +29,7 @@ std::unique_ptr<TNative> CreateButton(TButton& Self, TNative& Parent,
                                       const TComponentLayout& Scaled, const TFontLayout& Font) {
   auto* Button = new TEnterButton(static_cast<qt::TQtNative&>(Parent).Widget);
   qt::Place(Button, Scaled, Font);
-  Button->setText(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
+  Button->setText(qt::Str(Scaled.Caption));
   QObject::connect(Button, &QPushButton::clicked, Button, [&Self] { Self.Click(); });
   return std::make_unique<qt::TQtNative>(Button);
 }

@@ -26,7 +26,7 @@ QRect ToLogical(const TBounds& b) {
 }
 
 QFont FontOf(const TFontLayout& Font) {
-  QFont f{QString::fromUtf8(Font.Name.data(), qsizetype(Font.Name.size()))};
+  QFont f{qt::Str(Font.Name)};
   const qreal Logical = std::abs(Font.Height) / DevicePixelRatio();
   if (Logical == std::floor(Logical)) {
     f.setPixelSize(int(Logical));

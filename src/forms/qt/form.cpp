@@ -17,7 +17,7 @@ QWidget* WidgetOf(const TComponent& Component) {
 }
 
 QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font) {
-  Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
+  Widget->setObjectName(qt::Str(Scaled.Name));
   Widget->setGeometry(ToLogical(Scaled.Bounds));
   Widget->setFont(FontOf(Font));
   if (Scaled.Cursor == TCursor::crHandPoint) Widget->setCursor(Qt::PointingHandCursor);
@@ -46,9 +46,8 @@ namespace backend {
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   auto* Widget = new TFormWidget;
-  Widget->setObjectName(QString::fromUtf8(Scaled.Name.data(), qsizetype(Scaled.Name.size())));
-  Widget->setWindowTitle(
-      QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
+  Widget->setObjectName(qt::Str(Scaled.Name));
+  Widget->setWindowTitle(qt::Str(Scaled.Caption));
   Widget->setFont(qt::FontOf(Scaled.Font));
   QPalette Palette = Widget->palette();
   Palette.setColor(QPalette::Window, qt::ColorOf(Scaled.Color, Palette));

@@ -31,7 +31,7 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
   Edit->setTabStopDistance(8 * QFontMetricsF(Edit->font()).averageCharWidth());
   QString Text;
   for (std::string_view Line : Scaled.Lines) {
-    Text += QString::fromUtf8(Line.data(), qsizetype(Line.size())) + u'\n';
+    Text += qt::Str(Line) + u'\n';
   }
   Edit->document()->setPlainText(Text);  // the edit's own would also lay out to show the cursor
   return std::make_unique<qt::TQtNative>(Edit);

@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
+#include <string_view>
 
 #include "component.h"
 #include "layout.h"
@@ -16,6 +18,11 @@ struct TQtNative final : TNative {
   ~TQtNative() override { delete Widget.data(); }
   QPointer<QWidget> Widget;
 };
+
+// Text of the layout, which is UTF-8, as Qt's.
+inline QString Str(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), qsizetype(Text.size()));
+}
 
 // The widget that shows Component.
 QWidget* WidgetOf(const TComponent& Component);

@@ -2,12 +2,13 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "native.h"
 #include "shell.h"
 
 namespace forms {
 
 void ShellOpen(const TForm&, std::string_view Url) {
-  QDesktopServices::openUrl(QUrl(QString::fromUtf8(Url.data(), qsizetype(Url.size()))));
+  QDesktopServices::openUrl(QUrl(qt::Str(Url)));
 }
 
 }  // namespace forms

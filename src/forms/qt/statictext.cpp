@@ -29,7 +29,7 @@ std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
                                           const TComponentLayout& Scaled, const TFontLayout& Font) {
   auto* Label = new TClickLabel(Self, static_cast<qt::TQtNative&>(Parent).Widget);
   qt::Place(Label, Scaled, Font);
-  Label->setText(QString::fromUtf8(Scaled.Caption.data(), qsizetype(Scaled.Caption.size())));
+  Label->setText(qt::Str(Scaled.Caption));
   Label->setTextFormat(Qt::PlainText);
   Label->setAlignment(
       (Scaled.Alignment == TAlignment::taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
