@@ -89,16 +89,20 @@ grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C: no word of an incomplete re
 [ -s "$tmp/int.out" ] && fail "Ctrl-C: printed a count"
 
 # On a terminal a long search shows a progress bar on standard error; --no-progress hides it.
+# The run is interrupted once the bar is there (or, without one, after three seconds).
 if command -v script >/dev/null; then
   for flag in "" --no-progress; do
-    script -qfec "$cli --digits 6 --size 4 --count $flag & p=\$!; sleep 1.8; kill -INT \$p; wait \$p" \
-      "$tmp/tty.log" >/dev/null 2>&1
+    log="$tmp/tty$flag.log"
+    wait_for='for i in $(seq 300); do grep -q % '"$log"' && break; sleep 0.1; done'
+    [ -n "$flag" ] && wait_for='sleep 3'
+    script -qfec "$cli --digits 6 --size 4 --count $flag & p=\$!; $wait_for; kill -INT \$p; wait \$p" \
+      "$log" >/dev/null 2>&1
     if [ -z "$flag" ]; then
-      grep -q '\[#*\.*\] *[0-9]*%' "$tmp/tty.log" || fail "no progress bar on a terminal"
+      grep -q '\[#*\.*\] *[0-9]*%' "$log" || fail "no progress bar on a terminal"
     else
-      grep -q '%' "$tmp/tty.log" && fail "--no-progress still drew a bar"
+      grep -q '%' "$log" && fail "--no-progress still drew a bar"
     fi
-    grep -q 'incomplete' "$tmp/tty.log" || fail "terminal run ($flag): not interrupted as planned"
+    grep -q 'incomplete' "$log" || fail "terminal run ($flag): not interrupted as planned"
   done
 fi
 
