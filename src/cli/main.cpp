@@ -27,11 +27,14 @@ namespace {
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
+// Set by Ctrl-C (Interrupted, and Stop to end the search) or by a failed write (Stop).
 std::atomic<bool> Interrupted{false};
+std::atomic<bool> Stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 extern "C" void OnInterrupt(int) {
   Interrupted = true;
+  Stop = true;
 }
 
 // Standard output through a buffer; the first write error stops the search.
@@ -114,7 +117,6 @@ int main(int argc, char* argv[]) {
   if (!Parsed.Options) return UsageError(Parsed.Error);
   const TOptions& o = *Parsed.Options;
 
-  std::atomic<bool> Stop{false};
   TOutput Out(Stop);
   if (o.Help || o.Version) {
     Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
@@ -123,14 +125,6 @@ int main(int argc, char* argv[]) {
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  // The search watches one flag; a signal handler may only set a lock-free atomic of its own.
-  std::jthread Watch([&Stop](std::stop_token Token) {
-    while (!Token.stop_requested() && !Stop) {
-      if (Interrupted) Stop = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-
   TProgressBar Bar(o.Progress);
   const unsigned Cores = std::thread::hardware_concurrency();
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
@@ -161,7 +155,6 @@ int main(int argc, char* argv[]) {
     if (o.Format == TFormat::Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
   }
   const bool WasInterrupted = Interrupted.load();
-  Watch.request_stop();
   if (!Out.Close()) return 1;
   if (WasInterrupted) {
     std::fputs("tarnwick-cli: interrupted; the output is incomplete\n", stderr);
