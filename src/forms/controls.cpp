@@ -4,10 +4,6 @@
 
 namespace forms {
 
-TForm& TControl::Form() const {
-  return static_cast<TForm&>(*Owner());
-}
-
 void TClickable::Click() {
   if (!OnClick) return;
   // Caught here, before it can unwind through the toolkit's own frames.

@@ -8,14 +8,10 @@
 
 namespace forms {
 
-class TForm;
-
 // A component with a place on a form.
 class TControl : public TComponent {
  public:
   using TComponent::TComponent;
-  // The form this control was loaded into.
-  TForm& Form() const;
 };
 
 // A control whose OnClick the user can raise.

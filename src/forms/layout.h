@@ -11,7 +11,7 @@ enum class TComponentKind { StaticText, Panel, Button, Memo };
 enum class TAlign { alNone, alBottom, alClient };
 enum class TAlignment { taLeftJustify, taCenter };
 enum class TCursor { crDefault, crHandPoint };
-enum class TColor { clDefault, clBtnFace, clWindowText, clBlue };
+enum class TColor { clBtnFace, clWindowText, clBlue };
 enum class TPosition { poDesigned, poScreenCenter };
 
 enum class TFontStyles { None = 0, fsBold = 1, fsUnderline = 2 };

@@ -48,8 +48,6 @@ QColor ColorOf(TColor Color, const QPalette& Palette) {
       return Palette.color(QPalette::WindowText);
     case TColor::clBlue:
       return QColor(0, 0, 255);
-    case TColor::clDefault:
-      break;
   }
   return Palette.color(QPalette::Window);
 }

@@ -37,7 +37,7 @@ int ToLogical(int DevicePixels);
 // A font of the layout, its height in device pixels.
 QFont FontOf(const TFontLayout& Font);
 
-// A colour of the layout; clDefault is the palette's own.
+// A colour of the layout, the system ones from Palette.
 QColor ColorOf(TColor Color, const QPalette& Palette);
 
 // Applies the layout's settings shared by every kind to a new child widget.
