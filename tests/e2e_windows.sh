@@ -54,6 +54,9 @@ eval "$(tr ' ' '\n' <"$work/find" | sed 's/^/f_/')"
 [ $((2 * f_x + f_w - f_sw)) -le 1 ] && [ $((f_sw - 2 * f_x - f_w)) -le 1 ] || fail "x $f_x is not centred"
 [ $((2 * f_y + f_h - f_sh)) -le 1 ] && [ $((f_sh - 2 * f_y - f_h)) -le 1 ] || fail "y $f_y is not centred"
 [ "$(W focus)" = Button ] || fail "the focus starts on $(W focus), not the button"
+# The credit line, and only it, is drawn in blue.
+[ "$(W blue Static)" -gt 100 ] || fail "the credit line is not blue"
+[ "$(W blue Edit)" -eq 0 ] && [ "$(W blue Button)" -eq 0 ] || fail "blue outside the credit line"
 
 poll 5 memo_is || fail "the memo does not start with the description"
 for press in click click space enter; do

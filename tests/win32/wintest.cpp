@@ -3,6 +3,7 @@
 //   wintest text CLASS        the text of its first control of CLASS (Edit, Static, Button)
 //   wintest rect CLASS        that control's rect on the screen: x y width height
 //   wintest focus             the class of the control with the keyboard focus
+//   wintest blue CLASS        how many pure blue pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
 //   wintest close             posts WM_CLOSE
 //   wintest version FILE      the version record of FILE
@@ -126,6 +127,20 @@ int main(int argc, char* argv[]) {
     std::string Text(std::size_t(Length) + 1, '\0');
     SendMessageA(Child, WM_GETTEXT, WPARAM(Text.size()), LPARAM(Text.data()));
     std::fwrite(Text.data(), 1, std::size_t(Length), stdout);
+    return 0;
+  }
+  if (Command == "blue" && argc == 3) {
+    HWND Child = FindChild(Window, argv[2]);
+    if (!Child) return 1;
+    RECT r;
+    GetWindowRect(Child, &r);
+    HDC Screen = GetDC(nullptr);
+    int Blue = 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) Blue += GetPixel(Screen, x, y) == RGB(0, 0, 255);
+    }
+    ReleaseDC(nullptr, Screen);
+    std::printf("%d\n", Blue);
     return 0;
   }
   if (Command == "focus") {
