@@ -258,7 +258,10 @@ bool Stopped(const std::atomic<bool>* Stop) {
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
   const TGraph g = BuildGraph(Family, Options.Jobs);
   std::atomic<std::uint64_t> Total{0}, DoneWeight{0};
-  std::atomic<std::size_t> Next{0}, Running{std::size_t(std::max(Options.Jobs, 1))};
+  std::atomic<std::size_t> Next{0};
+  std::size_t Running = std::size_t(std::max(Options.Jobs, 1));
+  std::mutex Lock;
+  std::condition_variable Finished;
   const auto Work = [&] {
     TSearch Search(g);
     std::uint64_t Count = 0;
@@ -275,14 +278,15 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
       DoneWeight += Task.Weight;
     }
     Total += Count;
-    --Running;
+    std::lock_guard Hold(Lock);
+    if (--Running == 0) Finished.notify_all();
   };
   {
     std::vector<std::jthread> Pool;
     for (int t = 0; t < std::max(Options.Jobs, 1); ++t) Pool.emplace_back(Work);
-    while (Running.load() > 0) {
+    std::unique_lock Hold(Lock);
+    while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
       if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
   if (WasStopped) *WasStopped = Stopped(Options.Stop);
