@@ -22,6 +22,14 @@ std::int32_t Pow10(int d) {
   return p;
 }
 
+// The smallest and largest D-digit numbers that can be prime.
+struct TDigitRange {
+  std::int32_t Lo, Hi;
+};
+TDigitRange DigitRange(int Digits) {
+  return {Digits == 1 ? 2 : Pow10(Digits - 1), Pow10(Digits) - 1};
+}
+
 TPrimeTable Sieve(std::int32_t Limit) {
   TPrimeTable IsPrime(std::size_t(Limit) + 1, 1);
   IsPrime[0] = 0;
@@ -119,8 +127,7 @@ void ParallelFor(std::size_t n, int Jobs, F&& Body) {
 TGraph BuildGraph(const TFamily& f, int Jobs) {
   TGraph g;
   g.Family = f;
-  const std::int32_t Hi = Pow10(f.Digits) - 1;
-  const std::int32_t Lo = f.Digits == 1 ? 2 : Pow10(f.Digits - 1);
+  const auto [Lo, Hi] = DigitRange(f.Digits);
   g.IsPrime = Sieve(Hi);
 
   const std::int32_t L = ClassModulus(f);
@@ -363,8 +370,7 @@ bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const 
 }
 
 std::uint64_t CountFamilyPlainly(const TFamily& Family) {
-  const std::int32_t Hi = Pow10(Family.Digits) - 1;
-  const std::int32_t Lo = Family.Digits == 1 ? 2 : Pow10(Family.Digits - 1);
+  const auto [Lo, Hi] = DigitRange(Family.Digits);
   const TPrimeTable IsPrime = Sieve(Hi);
   std::vector<std::int32_t> Primes;
   for (std::int32_t p = Lo; p <= Hi; ++p) {

@@ -16,12 +16,11 @@ QWidget* WidgetOf(const TComponent& Component) {
   return Native ? Native->Widget.data() : nullptr;
 }
 
-QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font) {
+void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font) {
   Widget->setObjectName(qt::Str(Scaled.Name));
   Widget->setGeometry(ToLogical(Scaled.Bounds));
   Widget->setFont(FontOf(Font));
   if (Scaled.Cursor == TCursor::crHandPoint) Widget->setCursor(Qt::PointingHandCursor);
-  return Widget;
 }
 
 }  // namespace qt

@@ -41,6 +41,6 @@ QFont FontOf(const TFontLayout& Font);
 QColor ColorOf(TColor Color, const QPalette& Palette);
 
 // Applies the layout's settings shared by every kind to a new child widget.
-QWidget* Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
+void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
 
 }  // namespace forms::qt
