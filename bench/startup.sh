@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of Tarnwick against the floor its toolkit sets:
-# exec to the event loop's first pass with the window shown, in alternating
-# runs (A B A B ...), medians of each and the median of the paired ratios.
+# exec to the event loop's first pass with the window shown, and the peak resident
+# set by then, in alternating runs (A B A B ...), medians of each and the median of
+# the paired ratios.
 # startup.sh BIN-DIR WINDOWS-BIN-DIR [RUNS]
 set -u
 bin=$1 winbin=$2 runs=${3:-21}
@@ -10,14 +11,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# once FILE CMD...: runs CMD, appends "milliseconds peak-KiB" to FILE
+# once FILE CMD...: runs CMD, appends "milliseconds peak-KiB" to FILE, both as of the
+# event loop's first pass, which CMD reports on stdout (bench/first_pass.h)
 once() {
   local out=$1
   shift
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-  local t1=$EPOCHREALTIME
-  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) * 1000 }') $(tail -n1 "$work/rss")" >>"$out"
+  local report
+  report=$("$@" 2>/dev/null | grep -m1 '^first-pass ')
+  [ -n "$report" ] || { echo "startup.sh: no first-pass report from $*" >&2; exit 1; }
+  echo "$report" | awk -v t0="$t0" '{ printf "%.2f %d\n", ($2 - t0 * 1e6) / 1000, $3 }' >>"$out"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -7,12 +7,17 @@
 #include <QWidget>
 #include <cstring>
 
+#include "first_pass.h"
+
 int main(int argc, char* argv[]) {
   QApplication App(argc, argv);
   QWidget Window;
   Window.setFixedSize(553, 284);
   if (argc > 1 && std::strcmp(argv[1], "--label") == 0) new QLabel(QStringLiteral("Search"), &Window);
   Window.show();
-  QTimer::singleShot(0, &Window, &QWidget::close);
+  QTimer::singleShot(0, &Window, [&Window] {
+    ReportFirstPass();
+    Window.close();
+  });
   return QApplication::exec();
 }

@@ -2,6 +2,8 @@
 // message loop's first pass.
 #include <windows.h>
 
+#include "first_pass.h"
+
 static LRESULT CALLBACK Proc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   if (Message == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProcA(Window, Message, W, L);
@@ -19,6 +21,7 @@ int main() {
   ShowWindow(Window, SW_SHOWNORMAL);
   UpdateWindow(Window);
   PostMessageA(Window, WM_CLOSE, 0, 0);
+  ReportAtFirstMessage();
   MSG Msg;
   while (GetMessageA(&Msg, nullptr, 0, 0) > 0) DispatchMessageA(&Msg);
   return 0;
