@@ -1,5 +1,5 @@
 // A form on Qt: a top-level widget of fixed size, centred when shown.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -44,6 +44,10 @@ class TFormWidget final : public QWidget {
 namespace backend {
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
+  // Qt builds a widget in the application's font before the widget takes its form's
+  // (a text edit even lays out a first document in it); in the form's font from the
+  // start, no face is loaded that nothing shows.
+  QApplication::setFont(qt::FontOf(Scaled.Font));
   auto* Widget = new TFormWidget;
   Widget->setObjectName(qt::Str(Scaled.Name));
   Widget->setWindowTitle(qt::Str(Scaled.Caption));
