@@ -86,6 +86,10 @@ xdotool key Tab
 xdotool key Return
 cat "$work/report" >>"$work/want"
 poll 5 memo_is || fail "the report did not follow the typed text"
+click_on Edit
+xdotool key ctrl+z
+sleep 0.3
+memo_is || fail "Ctrl+Z undid the report or what was typed before it"
 
 click_on Static
 poll 10 test -s "$work/opened" || fail "the credit line asked no one to open the home page"

@@ -192,6 +192,21 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Report);
   }
 
+  void aReportCannotBeUndone() {
+    Memo()->setFocus();
+    QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(Memo(), "typed");
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    Memo()->setFocus();
+    QTest::keyClick(Memo(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Memo()->toPlainText(), Description + "typed\n" + Report);
+
+    QTest::keyClicks(Memo(), "again");  // what is typed after it can be
+    QTest::keyClick(Memo(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Memo()->toPlainText(), Description + "typed\n" + Report);
+  }
+
   void theCreditOpensTheHomePageOncePerClick() {
     UrlRecorder Recorder;
     QDesktopServices::setUrlHandler("https", &Recorder, "open");

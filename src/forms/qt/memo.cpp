@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "backend.h"
 #include "native.h"
@@ -40,15 +41,19 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
 }  // namespace backend
 
 void TStrings::Add(const std::string& Line) {
-  QPlainTextEdit* Edit = EditOf(Memo_);
-  QTextCursor Cursor(Edit->document());
+  QTextDocument* Document = EditOf(Memo_)->document();
+  // As in an edit box, an added line cannot be undone and empties the undo history;
+  // so the history does not grow with every line the program adds.
+  Document->setUndoRedoEnabled(false);
+  QTextCursor Cursor(Document);
   Cursor.movePosition(QTextCursor::End);
   Cursor.beginEditBlock();
   // A last line the user left without a break gets one, so Line starts a line of its own.
-  if (!Edit->document()->lastBlock().text().isEmpty()) Cursor.insertBlock();
+  if (!Document->lastBlock().text().isEmpty()) Cursor.insertBlock();
   Cursor.insertText(QString::fromStdString(Line));
   Cursor.insertBlock();
   Cursor.endEditBlock();
+  Document->setUndoRedoEnabled(true);
 }
 
 }  // namespace forms
