@@ -17,7 +17,8 @@ $(CMAKE_STAMP): | setup
 build: setup $(CMAKE_STAMP)
 	cmake --build --preset default
 
-# tarnwick.exe, cross-compiled with mingw-w64; `make test` runs it under Wine.
+# tarnwick.exe, cross-compiled with mingw-w64, and the downloads made from it:
+# tarnwick-<version>-win64.exe (installer) and .zip; `make test` runs them under Wine.
 $(WINDOWS)/build.ninja: | setup
 	cmake --preset windows
 

@@ -3,6 +3,7 @@
 #   tarnwick-<version>-win64.zip  the program to run from any folder, with its licence and a read-me
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_FILE_NAME tarnwick-${PROJECT_VERSION}-win64)
+set(CPACK_STRIP_FILES OFF)  # the linker strips already; stripping again only changes the time stamp
 set(CPACK_VERBATIM_VARIABLES ON)  # the NSIS lines below reach the script with their \ and $ as written
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

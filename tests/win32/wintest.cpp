@@ -7,7 +7,9 @@
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
 //   wintest close             posts WM_CLOSE
 //   wintest version FILE      the version record of FILE
+//   wintest shortcut FILE     where the shell link FILE points and which icon it shows
 #include <windows.h>
+#include <shlobj.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -89,6 +91,28 @@ int Version(const char* File) {
   return 0;
 }
 
+// Prints "target=PATH icon=PATH,INDEX" for the .lnk file File, as the shell reads it.
+int Shortcut(const char* File) {
+  if (FAILED(CoInitialize(nullptr))) return 1;
+  IShellLinkA* Link = nullptr;
+  IPersistFile* Stored = nullptr;
+  wchar_t Wide[MAX_PATH] = {};
+  char Target[MAX_PATH] = {}, Icon[MAX_PATH] = {};
+  int IconIndex = 0;
+  bool Read = MultiByteToWideChar(CP_ACP, 0, File, -1, Wide, MAX_PATH) &&
+              SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkA, reinterpret_cast<void**>(&Link))) &&
+              SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&Stored))) &&
+              SUCCEEDED(Stored->Load(Wide, STGM_READ)) &&
+              SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
+              SUCCEEDED(Link->GetIconLocation(Icon, MAX_PATH, &IconIndex));
+  if (Read) std::printf("target=%s icon=%s,%d\n", Target, Icon, IconIndex);
+  if (Stored) Stored->Release();
+  if (Link) Link->Release();
+  CoUninitialize();
+  return Read ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -96,6 +120,7 @@ int main(int argc, char* argv[]) {
   if (argc < 2) return 2;
   const std::string Command = argv[1];
   if (Command == "version" && argc == 3) return Version(argv[2]);
+  if (Command == "shortcut" && argc == 3) return Shortcut(argv[2]);
 
   HWND Window = FindTarnwick();
   if (!Window) {
