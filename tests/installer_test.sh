@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows downloads. The portable zip's contents; then the installer under Wine
-# in a fresh prefix, used as a person or a deployment tool would: a silent install,
-# the program started from Program Files, the Start-menu shortcut and the entry in
-# Apps and features read back, a silent uninstall, and the prefix compared with
-# how it was before.
+# in a fresh prefix, used as a person or a deployment tool would: the wizard up to
+# its licence page and cancelled, a silent install, the program started from Program
+# Files, the Start-menu shortcut and the entry in Apps and features read back, a
+# silent uninstall, and the prefix compared with how it was before.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +64,27 @@ snapshot() {
   done
 }
 snapshot "$work/before"
+
+# The wizard as a person starts it: Next on the welcome page shows the licence in full;
+# Cancel, confirmed, ends it having installed nothing (the last comparison shows that).
+wine "$setup" &
+wizard=$!
+W texts "Tarnwick Setup" | grep -q "Welcome to Tarnwick Setup" || fail "no welcome page"
+xdotool key Return
+licence_shown() {
+  W texts "Tarnwick Setup" | sed 's/^RichEdit20W: //' >"$work/page" && grep -qx "Static: License Agreement" "$work/page"
+}
+poll 10 licence_shown || fail "Next did not lead to the licence: $(head -c 600 "$work/page")"
+missing=$(grep . "$here/../LICENSE" | grep -vxF -f "$work/page")
+[ -z "$missing" ] || fail "the licence page lacks: $(head -n 3 <<<"$missing")"
+xdotool key Escape
+asks() { W texts "Tarnwick Setup" | grep -q "Are you sure you want to quit Tarnwick Setup?"; }
+poll 10 asks || fail "Cancel did not ask to confirm"
+xdotool key Return
+poll 10 bash -c "! kill -0 $wizard 2>/dev/null" || fail "the wizard runs on after Cancel"
+wait "$wizard"
+rc=$?
+[ $rc -eq 1 ] || fail "the cancelled wizard exited with $rc, want 1 (cancelled)"
 
 timeout 60 wine "$setup" /S || fail "the silent install failed ($?)"
 for f in tarnwick.exe LICENSE.txt Uninstall.exe; do

@@ -8,6 +8,7 @@
 //   wintest close             posts WM_CLOSE
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
+//   wintest texts TITLE       class and text of each shown control of the window titled TITLE
 #include <windows.h>
 #include <shlobj.h>
 
@@ -113,6 +114,45 @@ int Shortcut(const char* File) {
   return Read ? 0 : 1;
 }
 
+// Prints "CLASS: TEXT" for each visible control in the shown top-level window whose
+// title starts with Title (a wizard adds to its title page by page), waiting up to 10 s.
+int Texts(const char* Title) {
+  struct Search {
+    const char* Title;
+    HWND Found;
+  } S{Title, nullptr};
+  for (int Tries = 0; Tries < 200 && !S.Found; ++Tries) {
+    EnumWindows(
+        [](HWND Window, LPARAM P) -> BOOL {
+          auto* S = reinterpret_cast<Search*>(P);
+          char Text[128] = {};
+          GetWindowTextA(Window, Text, sizeof Text);
+          if (!IsWindowVisible(Window) || std::strncmp(Text, S->Title, std::strlen(S->Title)) != 0)
+            return TRUE;
+          S->Found = Window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&S));
+    if (!S.Found) Sleep(50);
+  }
+  HWND Window = S.Found;
+  if (!Window) return 1;
+  EnumChildWindows(
+      Window,
+      [](HWND Child, LPARAM) -> BOOL {
+        if (!IsWindowVisible(Child)) return TRUE;
+        char Name[64] = {};
+        GetClassNameA(Child, Name, sizeof Name);
+        const LRESULT Length = SendMessageA(Child, WM_GETTEXTLENGTH, 0, 0);
+        std::string Text(std::size_t(Length) + 1, '\0');
+        SendMessageA(Child, WM_GETTEXT, WPARAM(Text.size()), LPARAM(Text.data()));
+        std::printf("%s: %s\n", Name, Text.c_str());
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -121,6 +161,7 @@ int main(int argc, char* argv[]) {
   const std::string Command = argv[1];
   if (Command == "version" && argc == 3) return Version(argv[2]);
   if (Command == "shortcut" && argc == 3) return Shortcut(argv[2]);
+  if (Command == "texts" && argc == 3) return Texts(argv[2]);
 
   HWND Window = FindTarnwick();
   if (!Window) {
