@@ -50,7 +50,13 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
   IntFmt $0 \"0x%08X\" $0
   WriteRegDWORD SHCTX \"${_uninstall_key}\" EstimatedSize $0")
 
-# Both downloads are remade whenever the program or what goes with it changes.
+# Both downloads are remade whenever the program or what goes with it changes; a
+# build on Windows without NSIS makes neither (cpack -G ZIP still makes the zip).
+find_program(TARNWICK_MAKENSIS makensis)
+if(NOT TARNWICK_MAKENSIS)
+  message(STATUS "makensis not found: the build makes no installer")
+  return()
+endif()
 set(_downloads ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.exe ${PROJECT_BINARY_DIR}/${CPACK_PACKAGE_FILE_NAME}.zip)
 add_custom_command(OUTPUT ${_downloads}
   COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
