@@ -33,7 +33,7 @@ mkdir -p "$work/home"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 start_xvfb 1024x768x24
-wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
@@ -91,6 +91,12 @@ for f in tarnwick.exe LICENSE.txt Uninstall.exe; do
   [ -f "$unixdir/$f" ] || fail "the install has no $dir\\$f"
 done
 cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the installed tarnwick.exe is not the one built"
+# The installer and the uninstaller show the program's icon (Explorer, Apps and features).
+icon() { wrestool -x --type=14 "$1" 2>/dev/null; }
+for f in "$setup" "$unixdir/Uninstall.exe"; do
+  icon "$f" >"$work/icon" && [ -s "$work/icon" ] && icon "$exe" | cmp -s - "$work/icon" ||
+    fail "$(basename "$f") shows another icon"
+done
 
 # The installed program starts, shows its window and closes cleanly.
 wine "$dir\\tarnwick.exe" &
