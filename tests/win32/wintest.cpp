@@ -8,7 +8,7 @@
 //   wintest close             posts WM_CLOSE
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
-//   wintest texts TITLE       class and text of each shown control of the window titled TITLE
+//   wintest texts TITLE       class and text of each shown control of the window whose title starts with TITLE
 #include <windows.h>
 #include <shlobj.h>
 
