@@ -140,6 +140,7 @@ if pyatspi.STATE_FOCUSED not in states(button):
 if pyatspi.STATE_FOCUSED in states(memo):
     fail("the memo has the focus at start")
 
+
 # Tab into the memo and back: each change reaches the bus as a focus gained.
 def focus_gains():
     return [e[1] for e in events if e[0] == "object:state-changed:focused" and e[2] == 1]
@@ -159,6 +160,7 @@ for key, target, name in (("Tab", memo, "the memo"), ("Tab", button, "Search"),
 # The memo's whole text through its text interface.
 if memo_text(memo) != description:
     fail(f"the memo's text reads {memo_text(memo)[:80]!r}..., want the description")
+
 
 def inserted():
     """The text the memo announced as inserted since the events were last cleared.
