@@ -52,7 +52,8 @@ const TFormLayout TForm1::Layout{
          .TabOrder = 0,
          .Caption = "Search",
          .OnClick = "SearcBtnClick",
-         .AccessibleDescription = "Searches for the three primes and appends the report to Puzzle and results"},
+         .AccessibleDescription =
+             "Searches for the three primes and appends the report to Puzzle and results"},
         {.Name = "Memo1",
          .Kind = Memo,
          .Parent = "Panel1",

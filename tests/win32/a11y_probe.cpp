@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
   if (!Control) return 1;
   CoInitialize(nullptr);
   IAccessible* Acc = nullptr;
-  const HRESULT Got = AccessibleObjectFromWindow(Control, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
-                                                 reinterpret_cast<void**>(&Acc));
+  const HRESULT Got = AccessibleObjectFromWindow(
+      Control, DWORD(OBJID_CLIENT), __uuidof(IAccessible), reinterpret_cast<void**>(&Acc));
   if (FAILED(Got) || !Acc) {
     std::printf("no accessible object: %08lx\n", static_cast<unsigned long>(Got));
     return 1;

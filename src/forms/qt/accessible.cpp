@@ -39,7 +39,8 @@ class TAccessible final : public QAccessibleWidget {
   void doAction(const QString& Name) override {
     if (Name == pressAction() && role() == QAccessible::Link && widget()->isEnabled()) {
       // Queued, as a mouse click is: the reader's call returns before the handler runs.
-      QMetaObject::invokeMethod(widget(), [Link = Link_] { Link->Click(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          widget(), [Link = Link_] { Link->Click(); }, Qt::QueuedConnection);
     } else {
       QAccessibleWidget::doAction(Name);
     }
