@@ -54,6 +54,9 @@ struct TComponentLayout {
   std::string_view Caption{};
   std::vector<std::string_view> Lines{};  // a memo's initial lines
   std::string_view OnClick{};             // a published handler's name, or empty
+  // What a screen reader calls the control (empty: its caption) and says about it (or nothing).
+  std::string_view AccessibleName{};
+  std::string_view AccessibleDescription{};
 };
 
 struct TFormLayout {

@@ -51,7 +51,9 @@ const TFormLayout TForm1::Layout{
          .Bounds = {500, 51, 86, 29},
          .TabOrder = 0,
          .Caption = "Search",
-         .OnClick = "SearcBtnClick"},
+         .OnClick = "SearcBtnClick",
+         .AccessibleDescription =
+             "Searches for the three primes and appends the report to Puzzle and results"},
         {.Name = "Memo1",
          .Kind = Memo,
          .Parent = "Panel1",
@@ -64,6 +66,7 @@ const TFormLayout TForm1::Layout{
                    "",
                    "The program builds a table of l two digit prime numbers and ",
                    "then checks all sets of 3 numbers from that table looking for a ",
-                   "set that meets the given conditions."}},
-        // clang-format on
+                   "set that meets the given conditions."},
+         // clang-format on
+         .AccessibleName = "Puzzle and results"},
     }};

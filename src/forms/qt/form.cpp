@@ -21,6 +21,8 @@ void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& F
   Widget->setGeometry(ToLogical(Scaled.Bounds));
   Widget->setFont(FontOf(Font));
   if (Scaled.Cursor == TCursor::crHandPoint) Widget->setCursor(Qt::PointingHandCursor);
+  if (!Scaled.AccessibleName.empty()) Widget->setAccessibleName(Str(Scaled.AccessibleName));
+  Widget->setAccessibleDescription(Str(Scaled.AccessibleDescription));
 }
 
 }  // namespace qt
@@ -51,6 +53,7 @@ std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   auto* Widget = new TFormWidget;
   Widget->setObjectName(qt::Str(Scaled.Name));
   Widget->setWindowTitle(qt::Str(Scaled.Caption));
+  qt::SetAccessibleRole(Widget, QAccessible::Window);
   Widget->setFont(qt::FontOf(Scaled.Font));
   QPalette Palette = Widget->palette();
   Palette.setColor(QPalette::Window, qt::ColorOf(Scaled.Color, Palette));

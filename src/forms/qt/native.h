@@ -1,6 +1,7 @@
 // The Qt side of a component, for the backend and for widget tests.
 #pragma once
 
+#include <QAccessible>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
@@ -10,6 +11,12 @@
 
 #include "component.h"
 #include "layout.h"
+
+class QLabel;
+
+namespace forms {
+class TClickable;
+}
 
 namespace forms::qt {
 
@@ -42,5 +49,11 @@ QColor ColorOf(TColor Color, const QPalette& Palette);
 
 // Applies the layout's settings shared by every kind to a new child widget.
 void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
+
+// Screen readers see Widget in Role, not in the one Qt gives its class.
+void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role);
+
+// Screen readers see Label as a link, whose press action clicks Link as the mouse does.
+void ExposeAsLink(QLabel* Label, TClickable& Link);
 
 }  // namespace forms::qt

@@ -12,6 +12,7 @@ std::unique_ptr<TNative> CreatePanel(TPanel&, TNative& Parent, const TComponentL
   qt::Place(Frame, Scaled, Font);
   Frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Frame->setLineWidth(1);
+  qt::SetAccessibleRole(Frame, QAccessible::Pane);
   return std::make_unique<qt::TQtNative>(Frame);
 }
 

@@ -36,6 +36,7 @@ std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
   QPalette Palette = Label->palette();
   Palette.setColor(QPalette::WindowText, qt::ColorOf(Font.Color, Palette));
   Label->setPalette(Palette);
+  qt::ExposeAsLink(Label, Self);
   return std::make_unique<qt::TQtNative>(Label);
 }
 

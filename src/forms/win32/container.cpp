@@ -17,6 +17,7 @@ TWinNative* NativeOf(HWND Window) {
 std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
                                         DWORD Style, DWORD ExStyle, const TComponentLayout& Scaled,
                                         const TFontLayout& Font) {
+  CreateNameLabel(Parent, Scaled.AccessibleName);
   auto Native = std::make_unique<TWinNative>();
   const std::string Caption(Scaled.Caption);
   const TBounds& b = Scaled.Bounds;

@@ -41,6 +41,10 @@ inline constexpr const char* PanelClass = "TarnwickPanel";
 // A font of the layout; its height is in device pixels already.
 HFONT CreateFontOf(const TFontLayout& Font);
 
+// A hidden label inside Parent, which screen readers take as the name of the next control
+// created there; nothing when Name is empty. The label goes with Parent's window.
+void CreateNameLabel(TNative& Parent, std::string_view Name);
+
 // Creates a child window for Self inside Parent, placed and styled from its layout.
 std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
                                         DWORD Style, DWORD ExStyle, const TComponentLayout& Scaled,

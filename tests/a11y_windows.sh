@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# What MSAA tells a screen reader about tarnwick.exe, as far as Wine answers (it reads names,
+# roles of edit boxes and their text, but no default actions and no Dynamic Annotation):
+# the memo named as on Linux by a hidden label before it, the credit line by its caption.
+# a11y_windows.sh WINDOWS-BIN-DIR SCRATCH-DIR
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$1
+work=$2
+rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
+. "$here/lib.sh"
+[ -f "$bin/tarnwick.exe" ] && [ -f "$bin/a11y_probe.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
+
+mkdir -p "$work/home"
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+start_xvfb 1024x768x24
+wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+
+wine "$bin/tarnwick.exe" &
+pid=$!
+P() { wine "$bin/a11y_probe.exe" "$@"; }
+# probe_is CLASS INDEX WANT...: the probe's lines for that control include each of WANT.
+probe_is() {
+  local class=$1 index=$2 out want
+  shift 2
+  out=$(P "$class" "$index") || { fail "$class $index: no accessible object: $out"; return; }
+  for want in "$@"; do
+    grep -qxF -- "$want" <<<"$out" || fail "$class $index: want $want, got: $(tr '\n' ' ' <<<"$out")"
+  done
+}
+# role 42: ROLE_SYSTEM_TEXT
+probe_is Edit 0 "role=42" "name=Puzzle and results" "value-length=$(sed 's/$/\r/' "$here/data/description.txt" | wc -c)"
+probe_is Static 0 "name=Tarnwick, made by the Tarnwick project: tarnwick.example"
+probe_is Button 0 "name=Search"
+probe_is TarnwickForm 0 "name=Tarnwick"
+# The label is seen by no one: it stays hidden.
+[ "$(P hidden Static)" = 1 ] || fail "$(P hidden Static) hidden labels, want 1 (the memo's)"
+
+P close
+poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program runs on after WM_CLOSE"
+finish a11y_windows

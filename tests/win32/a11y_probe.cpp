@@ -1,0 +1,101 @@
+// What a screen reader reads of the Tarnwick window through MSAA (oleacc), as far as Wine answers.
+//   a11y_probe CLASS [INDEX]   of the INDEX-th (from 0) child window of CLASS, depth first:
+//                              role=N name=... value-length=N defaultaction=...
+//   a11y_probe hidden CLASS    how many hidden child windows of CLASS the window has
+//   a11y_probe close           posts WM_CLOSE
+#include <windows.h>
+
+#include <oleacc.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND FindTarnwick() {
+  for (int Tries = 0; Tries < 200; ++Tries) {
+    HWND Window = FindWindowA("TarnwickForm", "Tarnwick");
+    if (Window && IsWindowVisible(Window)) return Window;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+std::vector<HWND> Children(HWND Parent, const char* Class) {
+  struct Search {
+    const char* Class;
+    std::vector<HWND> Found;
+  } S{Class, {}};
+  EnumChildWindows(
+      Parent,
+      [](HWND Child, LPARAM P) -> BOOL {
+        auto* S = reinterpret_cast<Search*>(P);
+        char Name[64] = {};
+        GetClassNameA(Child, Name, sizeof Name);
+        if (lstrcmpiA(Name, S->Class) == 0) S->Found.push_back(Child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&S));
+  return S.Found;
+}
+
+std::string Utf8(BSTR Text) {
+  if (!Text) return "(none)";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, Text, -1, nullptr, 0, nullptr, nullptr);
+  std::string Out(std::size_t(n > 0 ? n - 1 : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, Text, -1, Out.data(), n, nullptr, nullptr);
+  SysFreeString(Text);
+  return Out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  if (argc < 2) return 2;
+  HWND Window = FindTarnwick();
+  if (!Window) return 1;
+  if (std::strcmp(argv[1], "close") == 0) return PostMessageA(Window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::strcmp(argv[1], "hidden") == 0 && argc > 2) {
+    int Hidden = 0;
+    for (HWND Child : Children(Window, argv[2])) Hidden += !IsWindowVisible(Child);
+    std::printf("%d\n", Hidden);
+    return 0;
+  }
+  const auto Found = Children(Window, argv[1]);
+  const std::size_t Index = argc > 2 ? std::size_t(std::atoi(argv[2])) : 0;
+  HWND Control = std::strcmp(argv[1], "TarnwickForm") == 0 ? Window
+                 : Index < Found.size()                    ? Found[Index]
+                                                           : nullptr;
+  if (!Control) return 1;
+  CoInitialize(nullptr);
+  IAccessible* Acc = nullptr;
+  const HRESULT Got = AccessibleObjectFromWindow(
+      Control, DWORD(OBJID_CLIENT), __uuidof(IAccessible), reinterpret_cast<void**>(&Acc));
+  if (FAILED(Got) || !Acc) {
+    std::printf("no accessible object: %08lx\n", static_cast<unsigned long>(Got));
+    return 1;
+  }
+  VARIANT Self;
+  VariantInit(&Self);
+  Self.vt = VT_I4;
+  Self.lVal = CHILDID_SELF;
+  VARIANT Role;
+  VariantInit(&Role);
+  BSTR Name = nullptr, Value = nullptr, Action = nullptr;
+  const bool HasRole = SUCCEEDED(Acc->get_accRole(Self, &Role)) && Role.vt == VT_I4;
+  Acc->get_accName(Self, &Name);
+  Acc->get_accValue(Self, &Value);
+  Acc->get_accDefaultAction(Self, &Action);
+  const std::string ValueText = Utf8(Value);
+  std::printf("role=%ld\nname=%s\nvalue-length=%zu\ndefaultaction=%s\n", HasRole ? Role.lVal : -1L,
+              Utf8(Name).c_str(), Value ? ValueText.size() : 0, Utf8(Action).c_str());
+  Acc->Release();
+  CoUninitialize();
+  return 0;
+}
