@@ -20,6 +20,8 @@ wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# The resolution the sizes below are for, set as Windows keeps it.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 
 make_fake_opener "$work/bin" "$work/opened"
 export PATH="$work/bin:$PATH"
@@ -40,23 +42,44 @@ launch() {
   W find >"$work/find" || fail "no window titled Tarnwick"
 }
 exits_with_0() {
-  poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "$1: the program runs on"
+  if ! poll 10 bash -c "! kill -0 $pid 2>/dev/null"; then
+    fail "$1: the program runs on"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return
+  fi
   wait "$pid"
   local rc=$?
   [ $rc -eq 0 ] || fail "$1: exit code $rc, want 0"
+}
+no_box() { ! W box 0 >/dev/null 2>&1; }
+# focus_on CLASS: Tab until that control has the focus.
+focus_on() {
+  local tabs
+  for tabs in 1 2 3; do
+    [ "$(W focus)" = "$1" ] && return 0
+    xdotool key Tab
+  done
+  [ "$(W focus)" = "$1" ]
 }
 
 launch
 # count x y w h (outer), cw ch (client), sw sh (screen), dpi
 eval "$(tr ' ' '\n' <"$work/find" | sed 's/^/f_/')"
 [ "$f_count" -eq 1 ] || fail "$f_count windows, want 1"
-[ "$f_dpi" -eq 96 ] && { [ "$f_cw"x"$f_ch" = 553x284 ] || fail "client ${f_cw}x$f_ch, want 553x284 at 96 dpi"; }
+[ "$f_dpi" -eq 96 ] || fail "Wine reports $f_dpi dpi, not the 96 set in its registry"
+[ "$f_cw"x"$f_ch" = 553x284 ] || fail "client ${f_cw}x$f_ch, want 553x284 at 96 dpi"
 [ $((2 * f_x + f_w - f_sw)) -le 1 ] && [ $((f_sw - 2 * f_x - f_w)) -le 1 ] || fail "x $f_x is not centred"
 [ $((2 * f_y + f_h - f_sh)) -le 1 ] && [ $((f_sh - 2 * f_y - f_h)) -le 1 ] || fail "y $f_y is not centred"
 [ "$(W focus)" = Button ] || fail "the focus starts on $(W focus), not the button"
 # The credit line, and only it, is drawn in blue.
 [ "$(W blue Static)" -gt 100 ] || fail "the credit line is not blue"
 [ "$(W blue Edit)" -eq 0 ] && [ "$(W blue Button)" -eq 0 ] || fail "blue outside the credit line"
+# Bold, underlined, centred, with the hand cursor; the other controls keep their class's.
+# (Read in the helper's own process: another process's fonts and cursors cannot be read.)
+credit=$(W credit)
+[ "$credit" = "weight=700 underline=1 height=-13 face=Arial align=center
+cursor credit=hand button=arrow memo=ibeam panel=arrow" ] || fail "the credit line: $credit"
 
 poll 5 memo_is || fail "the memo does not start with the description"
 for press in click click space enter; do
@@ -79,6 +102,13 @@ xdotool key ctrl+End
 xdotool type --delay 20 "a note"
 printf 'a note' >>"$work/want"
 poll 5 memo_is || fail "typing did not reach the memo"
+# Enter in the memo is a line break, not a press of the button.
+xdotool key Return
+printf '\r\n' >>"$work/want"
+poll 5 memo_is || fail "Enter in the memo did not add a line break alone"
+xdotool type --delay 20 "more"
+printf 'more' >>"$work/want"
+poll 5 memo_is || fail "typing after Enter did not reach the memo"
 printf '\r\n' >>"$work/want"  # the search ends the open line before its report
 [ "$(W focus)" = Edit ] || fail "the focus is not in the memo"
 xdotool key Tab
@@ -91,6 +121,50 @@ xdotool key ctrl+z
 sleep 0.3
 memo_is || fail "Ctrl+Z undid the report or what was typed before it"
 
+# Far beyond the edit box's default limit of 30,000 characters, every press is shown.
+focus_on Button || fail "Tab did not bring the focus to the button"
+xdotool key --repeat 200 --delay 5 space
+for press in $(seq 200); do cat "$work/report"; done >>"$work/want"
+poll 30 memo_is || fail "after 200 more presses the memo holds $(grep -c 'Solution primes' "$work/memo") reports, want $(grep -c 'Solution primes' "$work/want")"
+
+# The focus comes back where it was when the window is minimised and restored, and
+# when another window has been in front and this one is brought back.
+away() {
+  case $1 in
+    minimise) W minimize && W restore ;;
+    behind) W front && read -r cx cy < <(W caption) && xdotool mousemove "$cx" "$cy" click 1 ;;
+  esac
+}
+for how in minimise behind; do
+  focus_on Button || fail "Tab did not bring the focus to the button"
+  away $how || fail "$how: the helper could not do it"
+  [ "$(W focus)" = Button ] || fail "$how: the focus is on $(W focus), not on the button"
+  xdotool key space
+  cat "$work/report" >>"$work/want"
+  poll 5 memo_is || fail "$how: Space did not press the button"
+  xdotool key Tab
+  [ "$(W focus)" = Edit ] || fail "$how: Tab from the button reached $(W focus), not the memo"
+  away $how || fail "$how: the helper could not do it"
+  [ "$(W focus)" = Edit ] || fail "$how: the focus is on $(W focus), not in the memo"
+  xdotool key Tab
+  [ "$(W focus)" = Button ] || fail "$how: Tab from the memo reached $(W focus), not the button"
+done
+
+# A press on the credit line that moves off before the release opens nothing, as with a
+# button; nor does a release on it after a press elsewhere.
+read -r x y w h < <(W rect Static)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) mousedown 1
+sleep 0.3
+xdotool mousemove $((x + w / 2)) $((y - 40))
+sleep 0.2
+xdotool mouseup 1
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove $((x + w / 2)) $((y + h / 2))
+sleep 0.2
+xdotool mouseup 1
+sleep 1
+[ -s "$work/opened" ] && fail "a press that did not end on the credit line opened: $(cat "$work/opened")"
 click_on Static
 poll 10 test -s "$work/opened" || fail "the credit line asked no one to open the home page"
 sleep 0.5
@@ -107,9 +181,27 @@ launch
 W close
 exits_with_0 "WM_CLOSE"
 
-[ "$(W version "$(winepath -w "$exe")")" = \
-  "file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes" ] ||
-  fail "version record: $(W version "$(winepath -w "$exe")")"
+# A handler's exception: a message box names it, and the window goes on.
+wine "$bin/wintest.exe" throwing >"$work/throwing" 2>&1 &
+pid=$!
+W find >/dev/null || fail "no window for the throwing form"
+click_on Button
+W box >"$work/box" || fail "a handler's exception showed no message box"
+[ "$(cat "$work/box")" = "title=Wintest
+text=the first click fails" ] || fail "the message box: $(cat "$work/box")"
+xdotool key Return
+poll 5 no_box || fail "Enter did not close the message box"
+[ "$(W focus)" = Button ] || fail "after the message box the focus is on $(W focus), not the button"
+xdotool key space
+sleep 0.5
+no_box || fail "the second click showed a message box too"
+W close
+exits_with_0 "the throwing form"
+[ "$(cat "$work/throwing")" = clicks=2 ] || fail "the throwing form: $(cat "$work/throwing"), want clicks=2"
+
+record=$(W version "$(winepath -w "$exe")")
+want_record="file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes"
+[ "$record" = "$want_record" ] || fail "version record: $record, want $want_record"
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no MAINICON icon group"
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 [ "$imports" = "GDI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL USER32.DLL " ] || fail "imports: $imports"

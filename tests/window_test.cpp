@@ -13,6 +13,7 @@
 #include "backend.h"
 #include "memo_text.h"
 #include "test_main.h"
+#include "throwing_form.h"
 #include "qt/native.h"
 
 namespace {
@@ -37,31 +38,6 @@ class UrlRecorder : public QObject {
   QList<QUrl> Opened;
  public Q_SLOTS:
   void open(const QUrl& Url) { Opened.append(Url); }
-};
-
-// A form whose button throws, to show what the application does with it.
-class TThrowingForm : public forms::TForm {
- public:
-  forms::TButton* Button1 = nullptr;
-  int Clicks = 0;
-  explicit TThrowingForm(forms::TComponent* Owner) : TForm(Owner) {
-    LoadLayout({.Name = "Form9",
-                .ClientWidth = 100,
-                .ClientHeight = 50,
-                .Font = {.Name = "Arial", .Height = -14},
-                .PixelsPerInch = 120,
-                .TextHeight = 16,
-                .Components = {{.Name = "Button1",
-                                .Kind = forms::TComponentKind::Button,
-                                .Parent = "Form9",
-                                .Bounds = {0, 0, 80, 30},
-                                .OnClick = "Button1Click"}}},
-               {.Fields = {forms::Field("Button1", Button1)},
-                .Methods = {forms::Method("Button1Click", this, &TThrowingForm::Button1Click)}});
-  }
-  void Button1Click(forms::TObject*) {
-    if (++Clicks == 1) throw std::runtime_error("the first click fails");
-  }
 };
 
 }  // namespace

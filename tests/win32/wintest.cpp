@@ -6,9 +6,18 @@
 //   wintest blue CLASS        how many pure blue pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
 //   wintest close             posts WM_CLOSE
+//   wintest minimize|restore  as the caption buttons do; waits until it is so
+//   wintest front             a window of its own comes in front, then closes
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
 //   wintest texts TITLE       class and text of each shown control of the window whose title starts with TITLE
+//   wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
+//                             (5): its title and its lines of text
+//   wintest caption           a point on its caption: x y
+// and, with the form layer in this process (another process's fonts and cursors
+// cannot be read):
+//   wintest credit            TForm1's credit line: font, alignment, each control's cursor
+//   wintest throwing          runs a form whose button throws once; prints its clicks at the end
 #include <windows.h>
 #include <shlobj.h>
 
@@ -19,6 +28,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "U_Tarnwick.h"
+#include "throwing_form.h"
+#include "win32/native.h"
 
 namespace {
 
@@ -92,6 +105,138 @@ int Version(const char* File) {
   return 0;
 }
 
+// Minimises or restores Window as its caption buttons do, and waits until it has.
+int MinimizeOrRestore(HWND Window, bool Minimize) {
+  PostMessageA(Window, WM_SYSCOMMAND, Minimize ? SC_MINIMIZE : SC_RESTORE, 0);
+  for (int Tries = 0; Tries < 100; ++Tries) {
+    if (bool(IsIconic(Window)) == Minimize && (Minimize || GetForegroundWindow() == Window))
+      return 0;
+    Sleep(50);
+  }
+  std::fprintf(stderr, "wintest: the window is %s\n",
+               IsIconic(Window) ? "minimised" : "not minimised");
+  return 1;
+}
+
+// Pumps this thread's messages for Ms milliseconds.
+void Pump(DWORD Ms) {
+  const DWORD Until = GetTickCount() + Ms;
+  while (GetTickCount() < Until) {
+    MSG Msg;
+    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
+    Sleep(10);
+  }
+}
+
+// A window of this helper comes in front, as another program's would, then closes.
+int InFront() {
+  HWND Other = CreateWindowExA(0, "STATIC", "Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                               10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(Other);
+  bool Front = false;
+  for (int Tries = 0; Tries < 100 && !Front; ++Tries) {
+    Pump(50);
+    Front = GetForegroundWindow() == Other;
+  }
+  DestroyWindow(Other);
+  Pump(100);
+  if (!Front) std::fprintf(stderr, "wintest: the other window never came in front\n");
+  return Front ? 0 : 1;
+}
+
+// The message box Window owns, once it is shown: its title, then each line of text in it.
+int Box(HWND Window, int Seconds) {
+  HWND Found = nullptr;
+  for (int Tries = 0; Tries <= Seconds * 20 && !Found; ++Tries) {
+    for (HWND Box = FindWindowExA(nullptr, nullptr, "#32770", nullptr); Box && !Found;
+         Box = FindWindowExA(nullptr, Box, "#32770", nullptr)) {
+      if (IsWindowVisible(Box) && GetWindow(Box, GW_OWNER) == Window) Found = Box;
+    }
+    if (!Found && Tries < Seconds * 20) Sleep(50);
+  }
+  if (!Found) {
+    std::fprintf(stderr, "wintest: no message box\n");
+    return 1;
+  }
+  char Text[512] = {};
+  GetWindowTextA(Found, Text, sizeof Text);
+  std::printf("title=%s\n", Text);
+  EnumChildWindows(
+      Found,
+      [](HWND Child, LPARAM) -> BOOL {
+        char Name[64] = {}, Text[512] = {};
+        GetClassNameA(Child, Name, sizeof Name);
+        GetWindowTextA(Child, Text, sizeof Text);
+        if (lstrcmpiA(Name, "Static") == 0 && Text[0]) std::printf("text=%s\n", Text);
+        return TRUE;
+      },
+      0);
+  return 0;
+}
+
+// A point of Window's caption, where a click brings the window to the front.
+int Caption(HWND Window) {
+  RECT r;
+  GetWindowRect(Window, &r);
+  const LONG x = (r.left + r.right) / 2;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    if (SendMessageA(Window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCAPTION) {
+      std::printf("%ld %ld\n", x, y + 2);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// The cursor a control shows, as the system asks for it when the mouse is over it.
+const char* CursorOver(const forms::TComponent& Control) {
+  const HWND Window = forms::win32::HandleOf(Control);
+  SetCursor(nullptr);
+  SendMessageA(Window, WM_SETCURSOR, WPARAM(Window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  const HCURSOR Shown = GetCursor();
+  if (Shown == LoadCursor(nullptr, IDC_HAND)) return "hand";
+  if (Shown == LoadCursor(nullptr, IDC_ARROW)) return "arrow";
+  if (Shown == LoadCursor(nullptr, IDC_IBEAM)) return "ibeam";
+  return Shown ? "other" : "none";
+}
+
+// TForm1's credit line, made here: its font and alignment, and each control's cursor.
+int Credit() {
+  forms::Application.Initialize();
+  TForm1 Form(nullptr);
+  const HWND Static = forms::win32::HandleOf(*Form.StaticText1);
+  LOGFONTA Font{};
+  if (!GetObjectA(HFONT(SendMessageA(Static, WM_GETFONT, 0, 0)), sizeof Font, &Font)) return 1;
+  const DWORD Type = DWORD(GetWindowLongPtrA(Static, GWL_STYLE)) & SS_TYPEMASK;
+  std::printf("weight=%ld underline=%d height=%ld face=%s align=%s\n", Font.lfWeight,
+              Font.lfUnderline, Font.lfHeight, Font.lfFaceName,
+              Type == SS_CENTER ? "center"
+              : Type == SS_LEFT ? "left"
+                                : "other");
+  std::printf("cursor credit=%s button=%s memo=%s panel=%s\n", CursorOver(*Form.StaticText1),
+              CursorOver(*Form.SearcBtn), CursorOver(*Form.Memo1), CursorOver(*Form.Panel1));
+  return 0;
+}
+
+// Says at the end how many clicks its button took.
+class TCountedThrowingForm : public TThrowingForm {
+ public:
+  using TThrowingForm::TThrowingForm;
+  ~TCountedThrowingForm() override {
+    std::printf("clicks=%d\n", Clicks);
+    std::fflush(stdout);
+  }
+};
+
+// Runs TThrowingForm as the main form until it is closed.
+int Throwing() {
+  forms::Application.Initialize();
+  TCountedThrowingForm* Form = nullptr;
+  forms::Application.CreateForm(Form);
+  forms::Application.Run();
+  return 0;
+}
+
 // Prints "target=PATH icon=PATH,INDEX" for the .lnk file File, as the shell reads it.
 int Shortcut(const char* File) {
   if (FAILED(CoInitialize(nullptr))) return 1;
@@ -162,6 +307,8 @@ int main(int argc, char* argv[]) {
   if (Command == "version" && argc == 3) return Version(argv[2]);
   if (Command == "shortcut" && argc == 3) return Shortcut(argv[2]);
   if (Command == "texts" && argc == 3) return Texts(argv[2]);
+  if (Command == "credit") return Credit();
+  if (Command == "throwing") return Throwing();
 
   HWND Window = FindTarnwick();
   if (!Window) {
@@ -227,5 +374,10 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (Command == "close") return PostMessageA(Window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (Command == "minimize" || Command == "restore")
+    return MinimizeOrRestore(Window, Command == "minimize");
+  if (Command == "front") return InFront();
+  if (Command == "box") return Box(Window, argc == 3 ? std::atoi(argv[2]) : 5);
+  if (Command == "caption") return Caption(Window);
   return 2;
 }

@@ -8,9 +8,48 @@ namespace win32 {
 constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
 
+namespace {
+
+// Remembers which of Window's controls has the focus, as a dialog does when it is deactivated.
+void SaveFocus(HWND Window, TWinNative& Self) {
+  const HWND Focus = GetFocus();
+  if (Focus && IsChild(Window, Focus)) Self.LastFocus = Focus;
+}
+
+// Gives the focus back to the control that had it, or to the first of the tab chain.
+void RestoreFocus(HWND Window, TWinNative& Self) {
+  if (IsIconic(Window)) return;  // a minimised window keeps it until it is restored
+  HWND Focus = Self.LastFocus;
+  if (!Focus || !IsWindow(Focus) || !IsChild(Window, Focus) || !IsWindowEnabled(Focus)) {
+    const auto* Form = reinterpret_cast<const TForm*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
+    Focus = Form && !Form->TabChain().empty() ? HandleOf(*Form->TabChain().front()) : nullptr;
+  }
+  if (Focus) SetFocus(Focus);
+}
+
+}  // namespace
+
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  const TWinNative* Self = NativeOf(Window);
+  TWinNative* Self = NativeOf(Window);
   switch (Message) {
+    // Without these the focus would stay on the form itself after a minimise and restore,
+    // or once another window has been in front: keys would reach no control.
+    case WM_ACTIVATE:
+      if (!Self) break;
+      if (LOWORD(W) == WA_INACTIVE) {
+        SaveFocus(Window, *Self);
+      } else {
+        RestoreFocus(Window, *Self);
+      }
+      return 0;
+    case WM_SETFOCUS:
+      if (!Self) break;
+      RestoreFocus(Window, *Self);
+      return 0;
+    case WM_SIZE:
+      // A minimised window stays active, and is restored with the focus on itself.
+      if (Self && W == SIZE_MINIMIZED) SaveFocus(Window, *Self);
+      break;
     case WM_GETMINMAXINFO:
       if (Self) {
         // Auto-size: the frame can be dragged, but the size stays the children's extent.

@@ -24,7 +24,8 @@ struct TWinNative final : TNative {
   bool HasTextColor = false;
   COLORREF TextColor = 0;
   bool HandCursor = false;
-  SIZE FixedWindowSize{};  // a form's outer size, which nothing may change
+  SIZE FixedWindowSize{};    // a form's outer size, which nothing may change
+  HWND LastFocus = nullptr;  // a form's control that had the focus when it was deactivated
 };
 
 // The window of Component; null before it is created.
