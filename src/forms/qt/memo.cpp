@@ -62,7 +62,6 @@ void TStrings::Add(const std::string& Line) {
   // As an edit box's added text does: the caret after it, any selection gone, and the
   // view scrolled to show it, so that the newest report is in sight.
   Edit->setTextCursor(Cursor);
-  Edit->ensureCursorVisible();
 }
 
 }  // namespace forms
