@@ -15,8 +15,8 @@
 #include "U_Tarnwick.h"
 #include "backend.h"
 #include "memo_text.h"
-#include "test_main.h"
 #include "qt/native.h"
+#include "test_main.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ struct TExpected {
   QRect Credit, Panel, Button, Memo;
   int FormFont, CreditFont;  // character heights in pixels
 };
+// clang-format off
 const TExpected Expectations[] = {
     // Liberation Sans: 11 px makes 12 px text, so everything is scaled by 12/16.
     {96, {553, 284}, {0, 267, 553, 17}, {0, 0, 553, 267}, {375, 38, 65, 22}, {31, 41, 310, 170},
@@ -49,6 +50,7 @@ const TExpected Expectations[] = {
     {144, {875, 450}, {0, 423, 875, 27}, {0, 0, 875, 423}, {594, 61, 102, 34}, {49, 64, 490, 270},
      17, 20},
 };
+// clang-format on
 
 // What the rule gives at this screen's resolution; fails the test where there is no row.
 const TExpected* Expected() {
@@ -77,7 +79,8 @@ QString MissingFrameSides(const QImage& Shot, const QRect& Bounds, const QColor&
   for (const TSide& s : Sides) {
     const QColor Line = Shot.pixelColor(s.From);
     bool Drawn = Line != Base && Line != Shot.pixelColor(s.From + s.Outside);
-    for (int i = 1; Drawn && i < s.Length; ++i) Drawn = Shot.pixelColor(s.From + i * s.Step) == Line;
+    for (int i = 1; Drawn && i < s.Length; ++i)
+      Drawn = Shot.pixelColor(s.From + i * s.Step) == Line;
     if (!Drawn) Missing << s.Name;
   }
   return Missing.join(' ');
@@ -134,6 +137,8 @@ class WindowTest : public QObject {
 
  private Q_SLOTS:
   void init() {
+    QVERIFY2(Expected(), qPrintable(QString("no expectations at %1 pixels per inch")
+                                        .arg(forms::backend::ScreenPixelsPerInch())));
     QTest::failOnWarning(QRegularExpression(".*"));
     Form = std::make_unique<TForm1>(nullptr);
     Form->Show();
@@ -146,8 +151,7 @@ class WindowTest : public QObject {
     QTest::addColumn<QString>("Name");
     QTest::addColumn<QRect>("Bounds");
     const TExpected* e = Expected();
-    QVERIFY2(e, qPrintable(QString("no expectations at %1 pixels per inch")
-                               .arg(forms::backend::ScreenPixelsPerInch())));
+    if (!e) QFAIL("no expectations at this resolution");
     QTest::newRow("form") << "Form1" << QRect(QPoint(0, 0), e->Client);
     QTest::newRow("credit") << "StaticText1" << e->Credit;
     QTest::newRow("panel") << "Panel1" << e->Panel;
@@ -166,7 +170,8 @@ class WindowTest : public QObject {
   }
 
   void theMemoFrameIsDrawnOnAllFourSides() {
-    const QRect Bounds = Expected()->Memo.translated(DeviceBounds(Widget(Form->Panel1)).topLeft().toPoint());
+    const QRect Bounds =
+        Expected()->Memo.translated(DeviceBounds(Widget(Form->Panel1)).topLeft().toPoint());
     const QColor Base = Memo()->palette().color(QPalette::Base);
     const auto Missing = [&] {
       const QImage Shot = Window()->screen()->grabWindow(Window()->winId()).toImage();
@@ -220,8 +225,8 @@ class WindowTest : public QObject {
     for (int i = 1; i < Lines->lineCount(); ++i) {
       const int Start = Lines->lineAt(i).textStart();
       QVERIFY2(Paragraph[Start - 1] == ' ' && Paragraph[Start] != ' ',
-               qPrintable("line " + QString::number(i) + " starts inside a word: " +
-                          Paragraph.mid(Start - 5, 10)));
+               qPrintable("line " + QString::number(i) +
+                          " starts inside a word: " + Paragraph.mid(Start - 5, 10)));
     }
     QVERIFY(Memo()->document()->lastBlock().layout()->lineCount() >= 2);
   }
@@ -231,7 +236,8 @@ class WindowTest : public QObject {
     QCOMPARE(QGuiApplication::desktopFileName(), "org.tarnwick.Tarnwick");
     const QIcon Icon = Window()->windowIcon();
     QVERIFY(!Icon.isNull());
-    QCOMPARE(Icon.pixmap(32, 32).toImage().pixelColor(16, 8), QColor(255, 255, 0));  // the top prime
+    QCOMPARE(Icon.pixmap(32, 32).toImage().pixelColor(16, 8),
+             QColor(255, 255, 0));  // the top prime
   }
 
   void startsWithTheDescription() { QCOMPARE(Memo()->toPlainText(), Description); }
@@ -306,8 +312,10 @@ class WindowTest : public QObject {
     QTest::newRow("a line ended with Enter") << false << "my own note\n"
                                              << Description + "my own note\n";
     QTest::newRow("a whitespace-only line left open") << false << "   " << Description + "   \n";
-    QTest::newRow("the memo emptied") << true << "" << "";
-    QTest::newRow("the emptied memo with a line left open") << true << "x" << "x\n";
+    QTest::newRow("the memo emptied") << true << ""
+                                      << "";
+    QTest::newRow("the emptied memo with a line left open") << true << "x"
+                                                            << "x\n";
   }
   void typedTextStaysAndTheReportFollowsIt() {
     QFETCH(bool, EmptyFirst);

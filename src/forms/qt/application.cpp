@@ -76,8 +76,7 @@ void CreateApplication() {
     qt_message_output(m.Type, QMessageLogContext(nullptr, 0, nullptr, m.Category), m.Text);
   }
   // Read once, at start; programs started from here (the browser) keep the desktop's.
-  Scaling ? qputenv("QT_ENABLE_HIGHDPI_SCALING", *Scaling)
-          : qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+  Scaling ? qputenv("QT_ENABLE_HIGHDPI_SCALING", *Scaling) : qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
 }
 
 }  // namespace
