@@ -97,6 +97,31 @@ for dpi in 120 144; do
   [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
 done
 
+# Under a window manager that reports its frame's extents, the frame is what is centred.
+echo "Xft.dpi: 96" | xrdb -merge
+start_wm
+"$app" &
+pid=$!
+centred() {  # centred SCREEN-SIZE FRAME-START FRAME-SIZE
+  local off=$(($2 * 2 + $3 - $1))
+  [ "$off" -ge -2 ] && [ "$off" -le 2 ]
+}
+# Reads the frame's place and size into $frame; true once it is centred.
+frame_centred() {
+  win=$(windows | head -n1)
+  [ -n "$win" ] || return 1
+  local left right top bottom X Y
+  read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+  [ -n "$bottom" ] || return 1
+  eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
+  frame="$((X - left)),$((Y - top)) $((553 + left + right))x$((284 + top + bottom))"
+  centred 1280 $((X - left)) $((553 + left + right)) && centred 1024 $((Y - top)) $((284 + top + bottom))
+}
+frame="none"
+poll 10 frame_centred || fail "the frame, at $frame, is not centred"
+"$tools/xclose" "$win"
+wait "$pid"
+
 # Without a display to show the window on: one line saying so, and exit code 1.
 for display in "" ":9999"; do
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
