@@ -52,6 +52,9 @@ for press in first second; do
   poll 5 memo_is "$work/want" || fail "the $press search did not append the report once"
 done
 
+# A press on the credit line released off it opens nothing, as a click works.
+xdotool mousemove --window "$win" $((553 / 2)) $((267 + 8)) mousedown 1 \
+  mousemove --window "$win" $((553 / 2)) 150 mouseup 1
 # 100 clicks on the credit line: 100 open requests, the memo as it was, no child left behind.
 for _ in $(seq 100); do click $((553 / 2)) $((267 + 8)); done
 opened() { [ "$(wc -l <"$work/opened" 2>/dev/null)" -ge 100 ]; }
@@ -68,4 +71,64 @@ poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the window closed but the 
 wait "$pid"
 rc=$?
 [ $rc -eq 0 ] || fail "exit code $rc after closing, want 0"
+
+# Desktops at 120 and 144 pixels per inch (Xft.dpi): the layout's size to the pixel, the
+# screenshot after a press, and a credit click with no browser to open that stays silent.
+mkdir -p "$work/nobrowser"
+for dpi in 120 144; do
+  echo "Xft.dpi: $dpi" | xrdb -merge
+  PATH="$work/nobrowser" "$app" 2>"$work/stderr" &
+  pid=$!
+  poll 20 shown || { fail "no window at $dpi pixels per inch"; continue; }
+  win=$(windows | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  case $dpi in
+    120) want=737x379 credit=$((356 + 11)) ;;
+    144) want=875x450 credit=$((423 + 13)) ;;
+  esac
+  [ "$WIDTH"x"$HEIGHT" = "$want" ] || fail "size ${WIDTH}x$HEIGHT at $dpi pixels per inch, want $want"
+  xdotool key --window "$win" space
+  sleep 0.3
+  "$tools/screenshot" "$(dirname "$shot")/linux-${dpi}dpi.png" "$win" || fail "no screenshot at $dpi"
+  click $((WIDTH / 2)) "$credit"
+  sleep 0.3
+  "$tools/xclose" "$win"
+  wait "$pid" || fail "exit code $? at $dpi pixels per inch"
+  [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
+done
+
+# Under a window manager that reports its frame's extents, the frame is what is centred.
+echo "Xft.dpi: 96" | xrdb -merge
+start_wm
+"$app" &
+pid=$!
+centred() {  # centred SCREEN-SIZE FRAME-START FRAME-SIZE
+  local off=$(($2 * 2 + $3 - $1))
+  [ "$off" -ge -2 ] && [ "$off" -le 2 ]
+}
+# Reads the frame's place and size into $frame; true once it is centred.
+frame_centred() {
+  win=$(windows | head -n1)
+  [ -n "$win" ] || return 1
+  local left right top bottom X Y
+  read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+  [ -n "$bottom" ] || return 1
+  eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
+  frame="$((X - left)),$((Y - top)) $((553 + left + right))x$((284 + top + bottom))"
+  centred 1280 $((X - left)) $((553 + left + right)) && centred 1024 $((Y - top)) $((284 + top + bottom))
+}
+frame="none"
+poll 10 frame_centred || fail "the frame, at $frame, is not centred"
+"$tools/xclose" "$win"
+wait "$pid"
+
+# Without a display to show the window on: one line saying so, and exit code 1.
+for display in "" ":9999"; do
+  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
+  rc=$?
+  [ $rc -eq 1 ] || fail "exit code $rc with DISPLAY='$display', want 1"
+  [ "$(cat "$work/stderr")" = "tarnwick: no display to show the window on" ] ||
+    fail "with DISPLAY='$display' the program said: $(head -c 300 "$work/stderr")"
+  [ ! -s "$work/stdout" ] || fail "with DISPLAY='$display' the program wrote to standard output"
+done
 finish e2e_linux

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,14 +14,14 @@ using tarnwick::TPrimeSearch;
 const std::vector<std::int32_t> TwoDigitPrimes{11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47,
                                                53, 59, 61, 67, 71, 73, 79, 83, 89, 97};
 
-const std::vector<std::string> Report{
-    "",
-    "Solution primes are: 11, 47, and 71:",
-    "\t(11+47) div 2 = 29 (prime)",
-    "\t(47+71) div 2 = 59 (prime)",
-    "\t(11+71) div 2 = 41 (prime)",
-    "\t(11+47+71) div 3 = 43 (prime)",
-};
+// The lines of the report, from the file every test of the program compares with.
+std::vector<std::string> ReadReport() {
+  std::ifstream File(TARNWICK_TEST_DATA "/report.txt");
+  std::vector<std::string> Lines;
+  for (std::string Line; std::getline(File, Line);) Lines.push_back(Line);
+  return Lines;
+}
+const std::vector<std::string> Report = ReadReport();
 
 // Runs one search appending to Lines, as the window does with its memo.
 void SearchInto(TPrimeSearch& Search, std::vector<std::string>& Lines) {

@@ -55,3 +55,12 @@ finish() {
   if [ "$fails" -eq 0 ]; then echo "$1: all checks passed"; fi
   exit $((fails > 0))
 }
+
+# Starts a window manager that reports frame extents, on $DISPLAY, and waits until it manages.
+start_wm() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  poll 10 bash -c 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL' || {
+    echo "the window manager did not start"
+    exit 1
+  }
+}

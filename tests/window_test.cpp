@@ -4,7 +4,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -12,18 +15,76 @@
 #include "U_Tarnwick.h"
 #include "backend.h"
 #include "memo_text.h"
+#include "qt/native.h"
 #include "test_main.h"
 #include "throwing_form.h"
-#include "qt/native.h"
 
 namespace {
 
-// The character height, in device pixels, that W asks of its font.
-int DevicePixelSize(const QWidget* W) {
-  const QFont& F = W->font();
-  const qreal Logical =
-      F.pixelSize() > 0 ? F.pixelSize() : F.pointSizeF() * W->logicalDpiY() / 72.0;
-  return qRound(Logical * W->devicePixelRatioF());
+// The character height, in device pixels, of the font Qt resolved for W.
+qreal ResolvedPixelSize(const QWidget* W) {
+  return QFontInfo(W->font()).pixelSize() * W->devicePixelRatioF();
+}
+
+// W's bounds in device pixels, relative to its parent.
+QRectF DeviceBounds(const QWidget* W) {
+  const qreal Ratio = W->devicePixelRatioF();
+  return {W->x() * Ratio, W->y() * Ratio, W->width() * Ratio, W->height() * Ratio};
+}
+
+// The layout's rule worked out by hand for each resolution the tests run at.
+struct TExpected {
+  int PixelsPerInch;
+  QSize Client;
+  QRect Credit, Panel, Button, Memo;
+  int FormFont, CreditFont;  // character heights in pixels
+};
+// clang-format off
+const TExpected Expectations[] = {
+    // Liberation Sans: 11 px makes 12 px text, so everything is scaled by 12/16.
+    {96, {553, 284}, {0, 267, 553, 17}, {0, 0, 553, 267}, {375, 38, 65, 22}, {31, 41, 310, 170},
+     11, 13},
+    // the design: 14 px makes 16 px text
+    {120, {737, 379}, {0, 356, 737, 23}, {0, 0, 737, 356}, {500, 51, 86, 29}, {41, 54, 413, 227},
+     14, 17},
+    // 16.8 rounds to 17 px, which makes 19 px text: scaled by 19/16
+    {144, {875, 450}, {0, 423, 875, 27}, {0, 0, 875, 423}, {594, 61, 102, 34}, {49, 64, 490, 270},
+     17, 20},
+};
+// clang-format on
+
+// What the rule gives at this screen's resolution; fails the test where there is no row.
+const TExpected* Expected() {
+  for (const TExpected& e : Expectations) {
+    if (e.PixelsPerInch == forms::backend::ScreenPixelsPerInch()) return &e;
+  }
+  return nullptr;
+}
+
+// The sides of Bounds (device pixels) in Shot that are not a frame line: a line of one
+// colour, neither the memo's base colour inside nor the panel's outside.
+QString MissingFrameSides(const QImage& Shot, const QRect& Bounds, const QColor& Base) {
+  struct TSide {
+    const char* Name;
+    QPoint From, Step, Outside;
+    int Length;
+  };
+  const QRect& b = Bounds;
+  const TSide Sides[] = {
+      {"top", b.topLeft() + QPoint(2, 0), {1, 0}, {0, -1}, b.width() - 4},
+      {"bottom", b.bottomLeft() + QPoint(2, 0), {1, 0}, {0, 1}, b.width() - 4},
+      {"left", b.topLeft() + QPoint(0, 2), {0, 1}, {-1, 0}, b.height() - 4},
+      {"right", b.topRight() + QPoint(0, 2), {0, 1}, {1, 0}, b.height() - 4},
+  };
+  QStringList Missing;
+  for (const TSide& s : Sides) {
+    const QColor Line = Shot.pixelColor(s.From);
+    bool Drawn = Line != Base && Line != Shot.pixelColor(s.From + s.Outside);
+    for (int i = 1; Drawn && i < s.Length; ++i)
+      Drawn = Shot.pixelColor(s.From + i * s.Step) == Line;
+    if (!Drawn) Missing << s.Name;
+  }
+  return Missing.join(' ');
 }
 
 template <class W = QWidget>
@@ -52,9 +113,12 @@ class WindowTest : public QObject {
 
  private Q_SLOTS:
   void init() {
+    QVERIFY2(Expected(), qPrintable(QString("no expectations at %1 pixels per inch")
+                                        .arg(forms::backend::ScreenPixelsPerInch())));
     QTest::failOnWarning(QRegularExpression(".*"));
     Form = std::make_unique<TForm1>(nullptr);
     Form->Show();
+    Window()->activateWindow();  // a window manager may leave a new window inactive
     QVERIFY(QTest::qWaitForWindowActive(Window()));
   }
   void cleanup() { Form.reset(); }
@@ -62,64 +126,85 @@ class WindowTest : public QObject {
   void componentsAreWhereTheLayoutPutsThem_data() {
     QTest::addColumn<QString>("Name");
     QTest::addColumn<QRect>("Bounds");
-    // Liberation Sans: 14 px makes 16 px text, 11 px makes 12 px.
-    const bool Design = forms::backend::ScreenPixelsPerInch() == 120;
-    QTest::newRow("form") << "Form1" << (Design ? QRect(0, 0, 737, 379) : QRect(0, 0, 553, 284));
-    QTest::newRow("credit") << "StaticText1"
-                            << (Design ? QRect(0, 356, 737, 23) : QRect(0, 267, 553, 17));
-    QTest::newRow("panel") << "Panel1" << (Design ? QRect(0, 0, 737, 356) : QRect(0, 0, 553, 267));
-    QTest::newRow("button") << "SearcBtn"
-                            << (Design ? QRect(500, 51, 86, 29) : QRect(375, 38, 65, 22));
-    QTest::newRow("memo") << "Memo1"
-                          << (Design ? QRect(41, 54, 413, 227) : QRect(31, 41, 310, 170));
+    const TExpected* e = Expected();
+    if (!e) QFAIL("no expectations at this resolution");
+    QTest::newRow("form") << "Form1" << QRect(QPoint(0, 0), e->Client);
+    QTest::newRow("credit") << "StaticText1" << e->Credit;
+    QTest::newRow("panel") << "Panel1" << e->Panel;
+    QTest::newRow("button") << "SearcBtn" << e->Button;
+    QTest::newRow("memo") << "Memo1" << e->Memo;
   }
+  // Exact in device pixels, as drawn, whatever the desktop's scale.
   void componentsAreWhereTheLayoutPutsThem() {
     QFETCH(QString, Name);
     QFETCH(QRect, Bounds);
     QWidget* W = Name == "Form1" ? Window() : Window()->findChild<QWidget*>(Name);
     QVERIFY(W);
-    const qreal Ratio = W->devicePixelRatioF();
-    const QRect Device(QPoint(qRound(W->x() * Ratio), qRound(W->y() * Ratio)),
-                       QSize(qRound(W->width() * Ratio), qRound(W->height() * Ratio)));
-    const QRect Got = Name == "Form1" ? QRect(QPoint(0, 0), Device.size()) : Device;
-    // A fractional ratio cannot place every device pixel; allow the one it rounds.
-    const int Slack = Ratio == qFloor(Ratio) ? 0 : 1;
-    QVERIFY2(qAbs(Got.x() - Bounds.x()) <= Slack && qAbs(Got.y() - Bounds.y()) <= Slack &&
-                 qAbs(Got.width() - Bounds.width()) <= Slack &&
-                 qAbs(Got.height() - Bounds.height()) <= Slack,
-             qPrintable(QString("got %1,%2 %3x%4")
-                            .arg(Got.x())
-                            .arg(Got.y())
-                            .arg(Got.width())
-                            .arg(Got.height())));
+    QRectF Got = DeviceBounds(W);
+    if (Name == "Form1") Got.moveTopLeft({0, 0});
+    QCOMPARE(Got, QRectF(Bounds));
+  }
+
+  void theMemoFrameIsDrawnOnAllFourSides() {
+    const QRect Bounds =
+        Expected()->Memo.translated(DeviceBounds(Widget(Form->Panel1)).topLeft().toPoint());
+    const QColor Base = Memo()->palette().color(QPalette::Base);
+    const auto Missing = [&] {
+      const QImage Shot = Window()->screen()->grabWindow(Window()->winId()).toImage();
+      return MissingFrameSides(Shot, Bounds, Base);
+    };
+    QTRY_COMPARE(Missing(), QString());
   }
 
   void settingsAreTheLayouts() {
-    const bool Design = forms::backend::ScreenPixelsPerInch() == 120;
     QCOMPARE(Window()->windowTitle(), "Tarnwick");
     QCOMPARE(Button()->text(), "Search");
     QVERIFY(!Button()->isDefault());
 
+    // The fonts as Qt resolved them, at the rule's pixel sizes.
     const QFont FormFont = Window()->font();
     QCOMPARE(QFontInfo(FormFont).family(), "Liberation Sans");
-    QCOMPARE(DevicePixelSize(Window()), Design ? 14 : 11);
+    QCOMPARE(ResolvedPixelSize(Window()), Expected()->FormFont);
+    QCOMPARE(ResolvedPixelSize(Memo()), Expected()->FormFont);
+    QCOMPARE(ResolvedPixelSize(Button()), Expected()->FormFont);
     QCOMPARE(Memo()->font(), FormFont);
     QCOMPARE(Button()->font(), FormFont);
 
     auto* Credit = Widget<QLabel>(Form->StaticText1);
+    QCOMPARE(Credit->text(), "Tarnwick, made by the Tarnwick project: tarnwick.example");
     QCOMPARE(QFontInfo(Credit->font()).family(), "Liberation Sans");
-    QCOMPARE(DevicePixelSize(Credit), Design ? 17 : 13);
-    QVERIFY(Credit->font().bold());
-    QVERIFY(Credit->font().underline());
+    QCOMPARE(ResolvedPixelSize(Credit), Expected()->CreditFont);
+    QVERIFY(QFontInfo(Credit->font()).bold());
+    QVERIFY(QFontInfo(Credit->font()).underline());
     QCOMPARE(Credit->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     QCOMPARE(Credit->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(Credit->alignment() & Qt::AlignHCenter);
-    QVERIFY(!Credit->text().isEmpty());
 
     QCOMPARE(Memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(Memo()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    // at word boundaries, and inside a word too long for a line, as an edit box wraps
+    QCOMPARE(Memo()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QVERIFY(!Memo()->isReadOnly());
+  }
+
+  void longLinesWrapBetweenWordsAndLongWordsAnywhere() {
+    QString Paragraph = Description;  // its lines as one long line
+    Paragraph.replace('\n', ' ');
+    const QString Word(300, 'L');
+    Memo()->moveCursor(QTextCursor::End);
+    Memo()->insertPlainText(Paragraph + '\n' + Word);
+    const QTextBlock Long = Memo()->document()->lastBlock().previous();
+    QCOMPARE(Long.text(), Paragraph);
+    const QTextLayout* Lines = Long.layout();
+    QVERIFY(Lines->lineCount() >= 3);
+    for (int i = 1; i < Lines->lineCount(); ++i) {
+      const int Start = Lines->lineAt(i).textStart();
+      QVERIFY2(Paragraph[Start - 1] == ' ' && Paragraph[Start] != ' ',
+               qPrintable("line " + QString::number(i) +
+                          " starts inside a word: " + Paragraph.mid(Start - 5, 10)));
+    }
+    QVERIFY(Memo()->document()->lastBlock().layout()->lineCount() >= 2);
   }
 
   void theApplicationIsNamedAndCarriesItsIcon() {
@@ -127,15 +212,22 @@ class WindowTest : public QObject {
     QCOMPARE(QGuiApplication::desktopFileName(), "org.tarnwick.Tarnwick");
     const QIcon Icon = Window()->windowIcon();
     QVERIFY(!Icon.isNull());
-    QCOMPARE(Icon.pixmap(32, 32).toImage().pixelColor(16, 8), QColor(255, 255, 0));  // the top prime
+    QCOMPARE(Icon.pixmap(32, 32).toImage().pixelColor(16, 8),
+             QColor(255, 255, 0));  // the top prime
   }
 
   void startsWithTheDescription() { QCOMPARE(Memo()->toPlainText(), Description); }
 
+  // The whole window, frame included where the window manager tells it.
   void isCentredOnTheScreen() {
     const QRect Screen = Window()->screen()->geometry();
-    QVERIFY(qAbs(Window()->geometry().center().x() - Screen.center().x()) <= 1);
-    QVERIFY(qAbs(Window()->geometry().center().y() - Screen.center().y()) <= 1);
+    QTRY_VERIFY2(qAbs(Window()->frameGeometry().center().x() - Screen.center().x()) <= 1 &&
+                     qAbs(Window()->frameGeometry().center().y() - Screen.center().y()) <= 1,
+                 qPrintable(QString("frame at %1,%2 %3x%4")
+                                .arg(Window()->frameGeometry().x())
+                                .arg(Window()->frameGeometry().y())
+                                .arg(Window()->frameGeometry().width())
+                                .arg(Window()->frameGeometry().height())));
   }
 
   void eachPressAppendsTheReport_data() {
@@ -155,17 +247,67 @@ class WindowTest : public QObject {
     }
   }
 
-  void typedTextStaysAndTheReportFollowsIt() {
-    Memo()->setFocus();
-    QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(Memo(), "my own note");  // left without a line break
+  // After a press the caret sits after the report and the view shows the report's end.
+  void theNewestReportIsInViewAfterEveryPress() {
+    const auto InView = [this] {
+      QTextCursor Start(Memo()->document()->lastBlock().previous());
+      QTextCursor End = Start;
+      End.movePosition(QTextCursor::EndOfBlock);
+      return Start.block().text() == "\t(11+47+71) div 3 = 43 (prime)" &&
+             Memo()->viewport()->rect().contains(Memo()->cursorRect(Start) |
+                                                 Memo()->cursorRect(End));
+    };
     QTest::mouseClick(Button(), Qt::LeftButton);
-    QCOMPARE(Memo()->toPlainText(), Description + "my own note\n" + Report);
+    QVERIFY(InView());
+    const QImage Shown = Memo()->viewport()->grab().toImage();
+    QTest::keyClick(Button(), Qt::Key_Space);
+    QVERIFY(InView());
+    QVERIFY(Memo()->viewport()->grab().toImage() != Shown);
+  }
 
-    Memo()->selectAll();
-    QTest::keyClick(Memo(), Qt::Key_Delete);
+  void theCaretStartsAtTheTopAndEndsAfterEachReport() {
+    QTest::keyClick(Button(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Memo());
+    QCOMPARE(Memo()->textCursor().position(), 0);
+    QVERIFY(!Memo()->textCursor().hasSelection());
+
+    QTest::keyClick(Memo(), Qt::Key_Down, Qt::ShiftModifier);  // a selection of the user's
+    QVERIFY(Memo()->textCursor().hasSelection());
     QTest::mouseClick(Button(), Qt::LeftButton);
-    QCOMPARE(Memo()->toPlainText(), Report);
+    QVERIFY(!Memo()->textCursor().hasSelection());
+    QTextCursor End(Memo()->document());
+    End.movePosition(QTextCursor::End);
+    QCOMPARE(Memo()->textCursor().position(), End.position());
+  }
+
+  void typedTextStaysAndTheReportFollowsIt_data() {
+    QTest::addColumn<bool>("EmptyFirst");  // the user selects all and deletes it first
+    QTest::addColumn<QString>("Typed");    // at the end of the memo; a line break is Enter
+    QTest::addColumn<QString>("Before");   // what precedes the report then
+    QTest::newRow("a line left open") << false << "my own note" << Description + "my own note\n";
+    QTest::newRow("a line ended with Enter") << false << "my own note\n"
+                                             << Description + "my own note\n";
+    QTest::newRow("a whitespace-only line left open") << false << "   " << Description + "   \n";
+    QTest::newRow("the memo emptied") << true << ""
+                                      << "";
+    QTest::newRow("the emptied memo with a line left open") << true << "x"
+                                                            << "x\n";
+  }
+  void typedTextStaysAndTheReportFollowsIt() {
+    QFETCH(bool, EmptyFirst);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Before);
+    Memo()->setFocus();
+    if (EmptyFirst) {
+      QTest::keyClick(Memo(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(Memo(), Qt::Key_Delete);
+    }
+    QTest::keyClick(Memo(), Qt::Key_End, Qt::ControlModifier);
+    for (const QChar c : Typed) {
+      c == '\n' ? QTest::keyClick(Memo(), Qt::Key_Return) : QTest::keyClick(Memo(), c.toLatin1());
+    }
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    QCOMPARE(Memo()->toPlainText(), Before + Report);
   }
 
   void aReportCannotBeUndone() {
@@ -189,8 +331,16 @@ class WindowTest : public QObject {
     auto* Credit = Widget(Form->StaticText1);
     QTest::mouseClick(Credit, Qt::LeftButton);
     QTest::mouseClick(Credit, Qt::LeftButton);
+    // A press opens nothing; a release after moving off the line neither, as a click works.
+    QTest::mousePress(Credit, Qt::LeftButton);
+    const qsizetype AfterPress = Recorder.Opened.size();
+    const QPoint Off(Credit->width() / 2, -Credit->height());
+    QTest::mouseMove(Credit, Off);
+    QTest::mouseRelease(Credit, Qt::LeftButton, {}, Off);
     QDesktopServices::unsetUrlHandler("https");
-    QCOMPARE(Recorder.Opened, QList<QUrl>({QUrl(TForm1::HomePage), QUrl(TForm1::HomePage)}));
+    QCOMPARE(AfterPress, 2);
+    const QUrl Published("https://tarnwick.example/");
+    QCOMPARE(Recorder.Opened, QList<QUrl>({Published, Published}));
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
@@ -241,7 +391,9 @@ class WindowTest : public QObject {
 
   void anExceptionFromAHandlerIsShownAndTheProgramGoesOn() {
     // The offscreen platform says this of every dialog it shows.
-    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+    if (QGuiApplication::platformName() == "offscreen") {
+      QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+    }
     TThrowingForm Throwing(nullptr);
     QString Shown;
     QTimer::singleShot(0, [&Shown] {

@@ -5,7 +5,11 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "backend.h"
 #include "icon.h"
@@ -36,12 +40,51 @@ char* Argv[] = {ArgvZero, nullptr};
 // Not a static object: a QApplication must not outlive main into static destruction.
 TQtApplication* App = nullptr;
 
+// What Qt says while it connects to the display, held back until it has connected.
+struct TStartMessage {
+  QtMsgType Type;
+  const char* Category;  // Qt's own static names, as the context's
+  QString Text;
+};
+QList<TStartMessage> StartMessages;
+
+// Holds Qt's messages back; when Qt gives up for want of a display, says so in one line
+// and ends the program, where Qt would abort it with a page of advice.
+void StartHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+  if (Type != QtFatalMsg) {
+    StartMessages.append({Type, Context.category, Message});
+    return;
+  }
+  std::fputs("tarnwick: no display to show the window on\n", stderr);
+  std::fflush(stderr);
+  std::_Exit(1);  // half-built Qt objects must not be torn down
+}
+
+// Creates the QApplication drawing in device pixels: the program scales its layout to
+// the screen itself, as the Windows build declares with dpiAware, and Qt's own scaling
+// at a fractional ratio would round its fonts and positions to whole logical pixels.
+void CreateApplication() {
+  const std::optional<QByteArray> Scaling =
+      qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
+          ? std::optional(qgetenv("QT_ENABLE_HIGHDPI_SCALING"))
+          : std::nullopt;
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  const QtMessageHandler Previous = qInstallMessageHandler(StartHandler);
+  App = new TQtApplication(Argc, Argv);
+  qInstallMessageHandler(Previous);
+  for (const TStartMessage& m : std::exchange(StartMessages, {})) {
+    qt_message_output(m.Type, QMessageLogContext(nullptr, 0, nullptr, m.Category), m.Text);
+  }
+  // Read once, at start; programs started from here (the browser) keep the desktop's.
+  Scaling ? qputenv("QT_ENABLE_HIGHDPI_SCALING", *Scaling) : qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+}
+
 }  // namespace
 
 void Initialize() {
   // Arial by its metric twin where the real one is missing, whatever else claims the name.
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-  if (!QCoreApplication::instance()) App = new TQtApplication(Argc, Argv);
+  if (!QCoreApplication::instance()) CreateApplication();
 
   // The title the task bar shows: the executable's name, capitalised.
   QString Name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower();

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "backend.h"
 #include "native.h"
@@ -39,6 +40,33 @@ class TFormWidget final : public QWidget {
       QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
     }
   }
+};
+
+// Centres the whole window, frame included, once the window manager has put its frame
+// on: the frame's extents are known only then, from _NET_FRAME_EXTENTS where the window
+// manager reports them. Without a frame the client area stays centred as it was placed.
+class TFrameCentring final : public QObject {
+ public:
+  explicit TFrameCentring(QWidget* Form) : QObject(Form), Form_(Form) {
+    Form->windowHandle()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* Window, QEvent* Event) override {
+    if (Event->type() != QEvent::Expose || !Form_->windowHandle()->isExposed()) return false;
+    Window->removeEventFilter(this);
+    const QScreen* Screen = Form_->screen();
+    if (Screen && !Form_->windowHandle()->frameMargins().isNull()) {
+      Form_->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                      Form_->frameGeometry().size(), Screen->geometry())
+                      .topLeft());
+    }
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QWidget* Form_;
 };
 
 }  // namespace
@@ -84,6 +112,7 @@ void ShowForm(TForm& Form) {
     }
   }
   Widget->show();
+  if (Form.Scaled().Position == TPosition::poScreenCenter) new TFrameCentring(Widget);
   if (!Form.TabChain().empty()) qt::WidgetOf(*Form.TabChain().front())->setFocus();
 }
 

@@ -35,13 +35,18 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
     Text += qt::Str(Line) + u'\n';
   }
   Edit->document()->setPlainText(Text);  // the edit's own would also lay out to show the cursor
+  // The caret at the start, where an edit box has it when the focus first comes in.
+  QTextCursor Start = Edit->textCursor();
+  Start.movePosition(QTextCursor::Start);
+  Edit->setTextCursor(Start);
   return std::make_unique<qt::TQtNative>(Edit);
 }
 
 }  // namespace backend
 
 void TStrings::Add(const std::string& Line) {
-  QTextDocument* Document = EditOf(Memo_)->document();
+  QPlainTextEdit* Edit = EditOf(Memo_);
+  QTextDocument* Document = Edit->document();
   // As in an edit box, an added line cannot be undone and empties the undo history;
   // so the history does not grow with every line the program adds.
   Document->setUndoRedoEnabled(false);
@@ -54,6 +59,9 @@ void TStrings::Add(const std::string& Line) {
   Cursor.insertBlock();
   Cursor.endEditBlock();
   Document->setUndoRedoEnabled(true);
+  // As an edit box's added text does: the caret after it, any selection gone, and the
+  // view scrolled to show it, so that the newest report is in sight.
+  Edit->setTextCursor(Cursor);
 }
 
 }  // namespace forms

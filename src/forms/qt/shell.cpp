@@ -6,9 +6,23 @@
 #include "shell.h"
 
 namespace forms {
+namespace {
+
+QtMessageHandler Passed = nullptr;
+
+// Drops Qt's note that no browser was found, as a failing open is silent; passes on the rest.
+void QuietWithoutBrowser(QtMsgType Type, const QMessageLogContext& Context,
+                         const QString& Message) {
+  if (Message.startsWith(QLatin1String("Unable to detect a web browser"))) return;
+  Passed(Type, Context, Message);
+}
+
+}  // namespace
 
 void ShellOpen(const TForm&, std::string_view Url) {
+  Passed = qInstallMessageHandler(QuietWithoutBrowser);
   QDesktopServices::openUrl(QUrl(qt::Str(Url)));
+  qInstallMessageHandler(Passed);
 }
 
 }  // namespace forms
