@@ -64,10 +64,6 @@ if command -v Xvfb >/dev/null; then
   QT_QPA_PLATFORM=xcb row "Xvfb (xcb), bare window with a label" "$bin/tarnwick_probe" -- "$bin/bare_qt" --label
 fi
 if command -v wine >/dev/null && [ -f "$winbin/tarnwick_probe.exe" ]; then
-  export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
-  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-  mkdir -p "$HOME"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  start_wine
   row Wine wine "$winbin/tarnwick_probe.exe" -- wine "$winbin/bare_win32.exe"
 fi

@@ -11,13 +11,7 @@ rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
 . "$here/lib.sh"
 [ -f "$bin/tarnwick.exe" ] && [ -f "$bin/a11y_probe.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
 
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-start_xvfb 1024x768x24
-wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+start_wine
 
 wine "$bin/tarnwick.exe" &
 pid=$!

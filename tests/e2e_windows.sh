@@ -11,17 +11,7 @@ rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
 exe="$bin/tarnwick.exe"
 [ -f "$exe" ] && [ -f "$bin/wintest.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
 
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-# The X server first: Wine's desktop process, started by wineboot, stays on the display it found.
-start_xvfb 1024x768x24
-wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
-# Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-# The resolution the sizes below are for, set as Windows keeps it.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+start_wine
 
 make_fake_opener "$work/bin" "$work/opened"
 export PATH="$work/bin:$PATH"

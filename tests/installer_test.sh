@@ -29,13 +29,7 @@ for says in tarnwick.exe LICENSE.txt "$homepage" "delete this folder"; do
   grep -qiF -- "$says" <<<"$readme" || fail "the read-me does not mention \"$says\""
 done
 
-mkdir -p "$work/home"
-export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-start_xvfb 1024x768x24
-wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+start_wine
 
 W() { wine "$build/bin/wintest.exe" "$@" | tr -d '\r'; }
 drive="$WINEPREFIX/drive_c"

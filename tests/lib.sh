@@ -41,6 +41,21 @@ stop_xvfb() {
   return 0
 }
 
+# A fresh Wine prefix and home in $work, on the private X server (started here unless
+# it runs already: Wine's desktop process, started by wineboot, stays on the display it found).
+start_wine() {
+  mkdir -p "$work/home"
+  export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+  [ -n "${xvfb_pid:-}" ] || start_xvfb 1024x768x24
+  wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
+  # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  # The resolution the layout's sizes are checked at, set as Windows keeps it.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+}
+
 # A stand-in browser opener: records each address it is given, one per line.
 make_fake_opener() {
   mkdir -p "$1"
