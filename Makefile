@@ -19,7 +19,7 @@ setup-window:
 # which need packages the window does not; `make build` switches them on when they are off.
 WITH_TESTS := BUILD_TESTING TARNWICK_BENCHMARKS
 build: setup
-	@for v in $(WITH_TESTS); do grep -qsx "$$v:BOOL=ON" $(CMAKE_CACHE) || exit 1; done || \
+	@$(foreach v,$(WITH_TESTS),grep -qsx '$(v):BOOL=ON' $(CMAKE_CACHE) &&) true || \
 	  cmake --preset default $(foreach v,$(WITH_TESTS),-D$(v)=ON)
 	cmake --build --preset default
 
