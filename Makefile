@@ -34,12 +34,17 @@ windows: setup $(WINDOWS)/build.ninja
 $(CMAKE_STAMP): | setup-window
 	cmake --preset default $(foreach v,$(WITH_TESTS),-D$(v)=OFF)
 
+ifneq ($(DISPLAY)$(WAYLAND_DISPLAY),)
 run: setup-window $(CMAKE_STAMP)
 	cmake --build --preset default --target tarnwick
-	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no display to open the window on; $(BUILD)/bin/tarnwick-cli prints the report" >&2; \
-	  exit 1; fi
 	$(BUILD)/bin/tarnwick
+else
+# No display: the console program the message points to, instead of the window.
+run: setup-window $(CMAKE_STAMP)
+	cmake --build --preset default --target tarnwick-cli
+	@echo "make run: no display to open the window on; $(BUILD)/bin/tarnwick-cli prints the report" >&2; \
+	  exit 1
+endif
 
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE := build-sanitize
