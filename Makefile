@@ -2,19 +2,25 @@
 # configures and builds, then runs; a second call redoes nothing needless.
 BUILD := build
 CMAKE_STAMP := $(BUILD)/build.ninja
+CMAKE_CACHE := $(BUILD)/CMakeCache.txt
 
 WINDOWS := build-windows
 
-.PHONY: all setup build windows sanitize run test bench clean
+.PHONY: all setup setup-window build windows sanitize run test bench clean
 all: build
 
+# Every package in tools/packages.txt, or only those building and running the window need.
 setup:
-	@tools/setup
+	@tools/setup all
+setup-window:
+	@tools/setup window
 
-$(CMAKE_STAMP): | setup
-	cmake --preset default
-
-build: setup $(CMAKE_STAMP)
+# build/ is configured once. `make run` configures it without the tests and benchmarks,
+# which need packages the window does not; `make build` switches them on when they are off.
+WITH_TESTS := BUILD_TESTING TARNWICK_BENCHMARKS
+build: setup
+	@$(foreach v,$(WITH_TESTS),grep -qsx '$(v):BOOL=ON' $(CMAKE_CACHE) &&) true || \
+	  cmake --preset default $(foreach v,$(WITH_TESTS),-D$(v)=ON)
 	cmake --build --preset default
 
 # tarnwick.exe, cross-compiled with mingw-w64, and the downloads made from it:
@@ -25,11 +31,21 @@ $(WINDOWS)/build.ninja: | setup
 windows: setup $(WINDOWS)/build.ninja
 	cmake --build --preset windows
 
-run: build
-	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no display to open the window on; $(BUILD)/bin/tarnwick-cli prints the report" >&2; \
-	  exit 1; fi
+# Only the window's packages and its one target: the quickest way to the window.
+$(CMAKE_STAMP): | setup-window
+	cmake --preset default $(foreach v,$(WITH_TESTS),-D$(v)=OFF)
+
+ifneq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+run: setup-window $(CMAKE_STAMP)
+	cmake --build --preset default --target tarnwick
 	$(BUILD)/bin/tarnwick
+else
+# No display: the console program the message points to, instead of the window.
+run: setup-window $(CMAKE_STAMP)
+	cmake --build --preset default --target tarnwick-cli
+	@echo "make run: no display to open the window on; $(BUILD)/bin/tarnwick-cli prints the report" >&2; \
+	  exit 1
+endif
 
 # The suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE := build-sanitize
