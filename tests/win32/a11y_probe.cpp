@@ -15,34 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "windows_of.h"
+
 namespace {
-
-HWND FindTarnwick() {
-  for (int Tries = 0; Tries < 200; ++Tries) {
-    HWND Window = FindWindowA("TarnwickForm", "Tarnwick");
-    if (Window && IsWindowVisible(Window)) return Window;
-    Sleep(50);
-  }
-  return nullptr;
-}
-
-std::vector<HWND> Children(HWND Parent, const char* Class) {
-  struct Search {
-    const char* Class;
-    std::vector<HWND> Found;
-  } S{Class, {}};
-  EnumChildWindows(
-      Parent,
-      [](HWND Child, LPARAM P) -> BOOL {
-        auto* S = reinterpret_cast<Search*>(P);
-        char Name[64] = {};
-        GetClassNameA(Child, Name, sizeof Name);
-        if (lstrcmpiA(Name, S->Class) == 0) S->Found.push_back(Child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&S));
-  return S.Found;
-}
 
 std::string Utf8(BSTR Text) {
   if (!Text) return "(none)";
@@ -63,11 +38,11 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "close") == 0) return PostMessageA(Window, WM_CLOSE, 0, 0) ? 0 : 1;
   if (std::strcmp(argv[1], "hidden") == 0 && argc > 2) {
     int Hidden = 0;
-    for (HWND Child : Children(Window, argv[2])) Hidden += !IsWindowVisible(Child);
+    for (HWND Child : ChildrenOf(Window, argv[2])) Hidden += !IsWindowVisible(Child);
     std::printf("%d\n", Hidden);
     return 0;
   }
-  const auto Found = Children(Window, argv[1]);
+  const auto Found = ChildrenOf(Window, argv[1]);
   const std::size_t Index = argc > 2 ? std::size_t(std::atoi(argv[2])) : 0;
   HWND Control = std::strcmp(argv[1], "TarnwickForm") == 0 ? Window
                  : Index < Found.size()                    ? Found[Index]

@@ -32,17 +32,9 @@
 #include "U_Tarnwick.h"
 #include "throwing_form.h"
 #include "win32/native.h"
+#include "windows_of.h"
 
 namespace {
-
-HWND FindTarnwick() {
-  for (int Tries = 0; Tries < 200; ++Tries) {
-    HWND Window = FindWindowA("TarnwickForm", "Tarnwick");
-    if (Window && IsWindowVisible(Window)) return Window;
-    Sleep(50);
-  }
-  return nullptr;
-}
 
 int CountTarnwicks() {
   int Count = 0;
@@ -58,23 +50,10 @@ int CountTarnwicks() {
   return Count;
 }
 
+// The first of Parent's descendants of window class Class, or null.
 HWND FindChild(HWND Parent, const char* Class) {
-  struct Search {
-    const char* Class;
-    HWND Found;
-  } S{Class, nullptr};
-  EnumChildWindows(
-      Parent,
-      [](HWND Child, LPARAM P) -> BOOL {
-        auto* S = reinterpret_cast<Search*>(P);
-        char Name[64] = {};
-        GetClassNameA(Child, Name, sizeof Name);
-        if (lstrcmpiA(Name, S->Class) != 0) return TRUE;
-        S->Found = Child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&S));
-  return S.Found;
+  const std::vector<HWND> Found = ChildrenOf(Parent, Class);
+  return Found.empty() ? nullptr : Found.front();
 }
 
 int Version(const char* File) {
