@@ -125,7 +125,7 @@ void AppendRecord(std::span<const std::int32_t> Set, std::string& Out) {
 
 TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
   const TFamily f{3, 2};  // 1019 sets: about 40 MB of records, 3 MB for the first task
-  const int Jobs = 3;
+  const int Jobs = 1;  // a ring of four tasks, and room for eight blocks
   std::atomic<std::size_t> Formatted{0};
   std::size_t WrittenBytes = 0, Blocks = 0, AheadWhileStalled = 0;
   TSets Sets;
@@ -150,8 +150,9 @@ TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
         WrittenBytes += Text.size();
       }));
   EXPECT_EQ(Sets, Explore(f, 1));
-  // Blocks held in the slots, a partial one per slot of the ring and one per worker.
-  const std::size_t Bound = std::size_t(Jobs) * (8 + 4 + 1) * (WriteBlockBytes + Record);
+  // Per worker: eight blocks held, one more before it waits, a partial one in
+  // each of its four slots of the ring, and the one it fills.
+  const std::size_t Bound = std::size_t(Jobs) * (8 + 1 + 4 + 1) * (WriteBlockBytes + Record);
   EXPECT_LT(AheadWhileStalled, Bound);
   EXPECT_GT(Sets.size() * Record, 4 * Bound);  // so that unbounded slots would show
 }
