@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,7 +74,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeanIsPrimeTest,
                                          MeanCase{"QuotientAboveTheLastEntry", 198, 2, false},
                                          MeanCase{"PrimeQuotientAboveTheTable", 202, 2, false},
                                          MeanCase{"NegativeSum", -58, 2, false},
-                                         MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false}),
+                                         MeanCase{"NegativeSumAndCount", -58, -2, true},
+                                         MeanCase{"NegativeCount", 58, -2, false},
+                                         MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false},
+                                         MeanCase{"LowestSumOverMinusOneIsNoOverflow",
+                                                  std::numeric_limits<std::int32_t>::min(), -1,
+                                                  false}),
                          [](const testing::TestParamInfo<MeanCase>& Info) {
                            return Info.param.Name;
                          });
