@@ -53,6 +53,8 @@ struct MeanCase {
   }
 };
 
+constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();  // over -1: no int32
+
 class MeanIsPrimeTest : public testing::TestWithParam<MeanCase> {};
 
 TEST_P(MeanIsPrimeTest, Decides) {
@@ -77,9 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeanIsPrimeTest,
                                          MeanCase{"NegativeSumAndCount", -58, -2, true},
                                          MeanCase{"NegativeCount", 58, -2, false},
                                          MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false},
-                                         MeanCase{"LowestSumOverMinusOneIsNoOverflow",
-                                                  std::numeric_limits<std::int32_t>::min(), -1,
-                                                  false}),
+                                         MeanCase{"LowestSumOverMinusOne", Lowest, -1, false}),
                          [](const testing::TestParamInfo<MeanCase>& Info) {
                            return Info.param.Name;
                          });

@@ -125,7 +125,7 @@ void AppendRecord(std::span<const std::int32_t> Set, std::string& Out) {
 
 TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
   const TFamily f{3, 2};  // 1019 sets: about 40 MB of records, 3 MB for the first task
-  const int Jobs = 1;  // a ring of four tasks, and room for eight blocks
+  const int Jobs = 1;     // a ring of four tasks, and room for eight blocks
   std::atomic<std::size_t> Formatted{0};
   std::size_t WrittenBytes = 0, Blocks = 0, AheadWhileStalled = 0;
   TSets Sets;
@@ -160,11 +160,10 @@ TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
 TEST(WriteFamily, AWriterThatStopsTheSearchGetsNoMoreText) {
   std::atomic<bool> Stop{false};
   int Writes = 0;
-  EXPECT_FALSE(WriteFamily({3, 2}, {.Jobs = 4, .Stop = &Stop}, AppendRecord,
-                           [&](std::string_view) {
-                             ++Writes;
-                             Stop = true;  // as the console program does on a write error
-                           }));
+  EXPECT_FALSE(WriteFamily({3, 2}, {.Jobs = 4, .Stop = &Stop}, AppendRecord, [&](std::string_view) {
+    ++Writes;
+    Stop = true;  // as the console program does on a write error
+  }));
   EXPECT_EQ(Writes, 1);
 }
 

@@ -1,8 +1,8 @@
 // tarnwick-cli: the window's report on standard output, and the puzzle's whole family.
 #include <array>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -138,18 +138,18 @@ class TMembersText {
 TFormatSet SetFormatter(TFormat Format) {
   switch (Format) {
     case TFormat::Csv:  // a set a line
-      return [Members = TMembersText()](std::span<const std::int32_t> Set,
-                                        std::string& Out) mutable {
-        Out += Members(Set);
-        Out += '\n';
-      };
+      return
+          [Members = TMembersText()](std::span<const std::int32_t> Set, std::string& Out) mutable {
+            Out += Members(Set);
+            Out += '\n';
+          };
     case TFormat::Json:  // an array element led by its separator; the writer drops the first comma
-      return [Members = TMembersText()](std::span<const std::int32_t> Set,
-                                        std::string& Out) mutable {
-        Out += ",\n  [";
-        Out += Members(Set);
-        Out += ']';
-      };
+      return
+          [Members = TMembersText()](std::span<const std::int32_t> Set, std::string& Out) mutable {
+            Out += ",\n  [";
+            Out += Members(Set);
+            Out += ']';
+          };
     default:
       return FormatSetReport;
   }
@@ -199,10 +199,10 @@ int main(int argc, char* argv[]) {
     bool First = true;
     if (Json) Out.Put("[");
     WriteFamily(o.Family, Explore, SetFormatter(o.Format), [&](std::string_view Text) {
-                  if (Json && First) Text.remove_prefix(1);  // no comma before the first set
-                  First = false;
-                  Out.Put(Text);
-                });
+      if (Json && First) Text.remove_prefix(1);  // no comma before the first set
+      First = false;
+      Out.Put(Text);
+    });
     if (Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
   }
   const bool WasInterrupted = Interrupted.load();

@@ -302,8 +302,8 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   return Total.load();
 }
 
-bool WriteFamily(const TFamily& Family, const TExploreOptions& Options,
-                 const TFormatSet& Formatter, const TWriteText& Write) {
+bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Formatter,
+                 const TWriteText& Write) {
   const TGraph g = BuildGraph(Family, Options.Jobs);
   const int Jobs = std::max(Options.Jobs, 1);
   const auto Stop = [&] { return Stopped(Options.Stop); };
@@ -519,9 +519,12 @@ void FormatSetReport(std::span<const std::int32_t> Set, std::string& Out) {
     return o;
   }();
   // The report is made in one buffer, sized for the longest, and appended at once.
-  constexpr std::size_t Copy = 16;  // a member's digits are copied in one piece of this size
-  constexpr std::size_t NumberChars = 20, LineChars = 2 + MaxSize * (Copy + 1) + 9 + NumberChars + 9;
-  std::array<char, 32 + MaxSize * (Copy + 6) + (std::size_t(1) << MaxSize) * LineChars> Text;
+  constexpr std::size_t Copy = 16;         // a member's digits are copied in one piece of this size
+  constexpr std::size_t NumberChars = 20;  // an int64 with its sign
+  constexpr std::size_t LineChars = 2 + MaxSize * (Copy + 1) + 9 + NumberChars + 9;
+  constexpr std::size_t Longest =
+      32 + MaxSize * (Copy + 6) + (std::size_t(1) << MaxSize) * LineChars;
+  std::array<char, Longest> Text;
   char* At = Text.data();
   const auto Put = [&At](std::string_view s) {
     std::memcpy(At, s.data(), s.size());
