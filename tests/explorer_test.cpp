@@ -125,7 +125,7 @@ void AppendRecord(std::span<const std::int32_t> Set, std::string& Out) {
 
 TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
   const TFamily f{3, 2};  // 1019 sets: about 40 MB of records, 3 MB for the first task
-  const int Jobs = 1;     // a ring of four tasks, and room for eight blocks
+  const int Jobs = 1;
   std::atomic<std::size_t> Formatted{0};
   std::size_t WrittenBytes = 0, Blocks = 0, AheadWhileStalled = 0;
   TSets Sets;
@@ -150,9 +150,9 @@ TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
         WrittenBytes += Text.size();
       }));
   EXPECT_EQ(Sets, Explore(f, 1));
-  // Per worker: eight blocks held, one more before it waits, a partial one in
-  // each of its four slots of the ring, and the one it fills.
-  const std::size_t Bound = std::size_t(Jobs) * (8 + 1 + 4 + 1) * (WriteBlockBytes + Record);
+  // Per worker: four blocks held in the slots, one more before it waits, the
+  // one it fills, and as many again for the batch the stalled writer took.
+  const std::size_t Bound = std::size_t(Jobs) * 10 * (WriteBlockBytes + Record);
   EXPECT_LT(AheadWhileStalled, Bound);
   EXPECT_GT(Sets.size() * Record, 4 * Bound);  // so that unbounded slots would show
 }

@@ -308,24 +308,26 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   const int Jobs = std::max(Options.Jobs, 1);
   const auto Stop = [&] { return Stopped(Options.Stop); };
 
-  // Each task's text fills blocks in a slot of a small ring; the writing thread
-  // takes the slots in task order, so the output is ordered. The oldest task's
-  // blocks are written as they fill; the other tasks' wait in their slots, and
-  // when the slots hold MaxHeld full blocks, their workers wait for room:
-  // memory stays bounded however large one task's output is.
-  const std::size_t Ring = std::size_t(Jobs) * 4;
-  const std::size_t MaxHeld = std::size_t(Jobs) * 8;
+  // Each task's text fills blocks in a slot of a ring; the writing thread takes
+  // the slots in task order, so the output is ordered. The oldest task's blocks
+  // are written as they fill; the other tasks' wait in their slots, and once
+  // the slots hold MaxHeld bytes, the other workers wait for room before they
+  // add a block or start a task: memory stays within about MaxHeld bytes and a
+  // block per worker, however large one task's output is. The ring is long, so
+  // that the workers run on while the writing thread waits for a core.
+  const std::size_t Ring = std::size_t(Jobs) * 16;
+  const std::size_t MaxHeld = std::size_t(Jobs) * 4 * WriteBlockBytes;
   struct TSlot {
     std::vector<std::string> Blocks;
     bool Done = false;  // the task's last block is in
   };
   std::vector<TSlot> Slots(Ring);
-  std::vector<std::string> Spare;  // written blocks, kept for their allocated pages
+  std::vector<std::string> Spare;  // written full-size blocks, kept for their allocated pages
   std::mutex Lock;
   std::condition_variable Arrived;  // for the writer: the oldest task has news
   std::condition_variable Room;     // for the workers: blocks written, or a slot free
   std::size_t Written = 0;          // tasks wholly handed to Write so far
-  std::size_t Held = 0;             // blocks in the slots
+  std::size_t Held = 0;             // bytes in the slots
   std::size_t Waiting = 0;          // workers waiting on Room
   std::atomic<std::size_t> Next{0};
   std::atomic<std::uint64_t> DoneWeight{0};
@@ -359,15 +361,15 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
       TSlot& Slot = Slots[t % Ring];
       {
         std::unique_lock Hold(Lock);
-        WaitForRoom(Hold, [&] { return t < Written + Ring; });
+        WaitForRoom(Hold, [&] { return t < Written + Ring && (Held <= MaxHeld || t == Written); });
       }
       Search.Run(g.Tasks[t], Options.Stop, [&] {
         if (Dropping) return;
         Format(Search.Set(), Block);
         if (Block.size() < WriteBlockBytes) return;
         std::unique_lock Hold(Lock);
+        Held += Block.size();
         Slot.Blocks.push_back(std::move(Block));
-        ++Held;
         if (t == Written) Arrived.notify_one();
         WaitForRoom(Hold, [&] { return Held <= MaxHeld || t == Written; });
         Dropping = Stop();
@@ -375,10 +377,13 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
       });
       DoneWeight += g.Tasks[t].Weight;
       std::lock_guard Hold(Lock);
-      if (!Block.empty()) {
+      Held += Block.size();
+      if (Block.size() >= WriteBlockBytes / 2) {
         Slot.Blocks.push_back(std::move(Block));
-        ++Held;
         NewBlock(Block);
+      } else if (!Block.empty()) {  // a copy of its size: many tasks' ends may wait in the ring
+        Slot.Blocks.emplace_back(Block);
+        Block.clear();
       }
       Slot.Done = true;
       if (t == Written) Arrived.notify_one();
@@ -392,13 +397,15 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   while (Written < g.Tasks.size() && !Stop()) {
     {
       std::unique_lock Hold(Lock);
-      for (std::string& Block : Taken) Spare.push_back(std::move(Block));
+      for (std::string& Block : Taken) {
+        if (Block.capacity() >= WriteBlockBytes) Spare.push_back(std::move(Block));
+      }
       Taken.clear();
       TSlot& Slot = Slots[Written % Ring];
       Arrived.wait_for(Hold, std::chrono::milliseconds(50),
                        [&] { return !Slot.Blocks.empty() || Slot.Done || Stop(); });
       Taken.swap(Slot.Blocks);
-      Held -= Taken.size();
+      for (const std::string& Block : Taken) Held -= Block.size();
       if (Slot.Done) {
         Slot.Done = false;
         ++Written;
