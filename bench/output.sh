@@ -18,6 +18,8 @@ timed() {
   awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (other work slows the ordered output more than it slows counting)"
+echo
 echo "| digits | size | form | bytes | to /dev/null | rate | through a pipe | the pipe alone | peak RSS |"
 echo "|---|---|---|---|---|---|---|---|---|"
 for form in csv text json; do
