@@ -54,6 +54,15 @@ expect $'3,7\n' --digits 1 --size 2 --format csv --jobs 1024
 cmp -s "$tmp/one.csv" "$tmp/nine.csv" || fail "--jobs 9 changed the order"
 sort -t, -k1,1n -k2,2n -k3,3n "$tmp/one.csv" | cmp -s - "$tmp/one.csv" || fail "sets out of order"
 
+# The text report names the same sets in the same order; its first sets, with
+# the largest tasks, fill blocks that are written as they are.
+"$cli" --digits 5 --format text 2>/dev/null | head -c 8000000 |
+  grep '^Solution primes are: .*:$' | sed -e 's/^Solution primes are: //' -e 's/:$//' \
+  -e 's/, and /,/' -e 's/, /,/g' >"$tmp/five-text.csv"
+"$cli" --digits 5 --format csv 2>/dev/null | head -n "$(wc -l <"$tmp/five-text.csv")" >"$tmp/five.csv"
+[ -s "$tmp/five.csv" ] && cmp -s "$tmp/five-text.csv" "$tmp/five.csv" ||
+  fail "--format text: not the csv rows' sets in their order"
+
 # JSON, long enough to span many blocks, is valid and holds the csv rows' sets.
 "$cli" --digits 4 --format json --jobs 9 >"$tmp/four.json"
 if /usr/bin/python3 -m json.tool --compact "$tmp/four.json" >"$tmp/four.compact"; then
