@@ -25,3 +25,7 @@ echo
 echo "## The family explorer, counting"
 echo
 "$bin/explorer_bench"
+echo
+echo "## The family explorer, writing every set"
+echo
+bash "$here/output.sh" "$bin"

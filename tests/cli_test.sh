@@ -42,6 +42,10 @@ expect $'[\n  [3,7]\n]\n' --digits 1 --size 2 --format json
 expect $'[]\n' --digits 1 --size 3 --format=json
 expect $'1\n' --digits 1 --size 2 --count
 expect $'304\n' --digits 3 --count --jobs 3
+# The largest accepted values are accepted.
+expect $'119391519\n' --digits 6 --size 2 --count
+expect $'0\n' --digits 5 --size 6 --count
+expect $'3,7\n' --digits 1 --size 2 --format csv --jobs 1024
 
 # The order of the sets does not depend on the number of workers.
 "$cli" --digits 4 --format csv --jobs 1 >"$tmp/one.csv"
@@ -49,6 +53,24 @@ expect $'304\n' --digits 3 --count --jobs 3
 [ "$(wc -l <"$tmp/one.csv")" -eq 47530 ] || fail "--digits 4: $(wc -l <"$tmp/one.csv") sets, want 47530"
 cmp -s "$tmp/one.csv" "$tmp/nine.csv" || fail "--jobs 9 changed the order"
 sort -t, -k1,1n -k2,2n -k3,3n "$tmp/one.csv" | cmp -s - "$tmp/one.csv" || fail "sets out of order"
+
+# The text report names the same sets in the same order; its first sets, with
+# the largest tasks, fill blocks that are written as they are.
+"$cli" --digits 5 --format text 2>/dev/null | head -c 8000000 |
+  grep '^Solution primes are: .*:$' | sed -e 's/^Solution primes are: //' -e 's/:$//' \
+  -e 's/, and /,/' -e 's/, /,/g' >"$tmp/five-text.csv"
+"$cli" --digits 5 --format csv 2>/dev/null | head -n "$(wc -l <"$tmp/five-text.csv")" >"$tmp/five.csv"
+[ -s "$tmp/five.csv" ] && cmp -s "$tmp/five-text.csv" "$tmp/five.csv" ||
+  fail "--format text: not the csv rows' sets in their order"
+
+# JSON, long enough to span many blocks, is valid and holds the csv rows' sets.
+"$cli" --digits 4 --format json --jobs 9 >"$tmp/four.json"
+if /usr/bin/python3 -m json.tool --compact "$tmp/four.json" >"$tmp/four.compact"; then
+  sed -e 's/^\[\[//' -e 's/\]\]$//' -e 's/\],\[/\n/g' "$tmp/four.compact" | cmp -s - "$tmp/one.csv" ||
+    fail "--format json: the sets differ from the csv rows"
+else
+  fail "--format json: not valid JSON"
+fi
 
 # Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
 while IFS='|' read -r args names; do
@@ -107,7 +129,7 @@ if command -v script >/dev/null; then
 fi
 
 # Write errors are reported, never passed off as success, small output or streamed.
-for args in "" "--digits 4 --format csv"; do
+for args in "" --help --version "--digits 4 --format csv" "--digits 4 --format json"; do
   # shellcheck disable=SC2086
   "$cli" $args >/dev/full 2>"$tmp/full.err"
   rc=$?

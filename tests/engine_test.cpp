@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct MeanCase {
   }
 };
 
+constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();  // over -1: no int32
+
 class MeanIsPrimeTest : public testing::TestWithParam<MeanCase> {};
 
 TEST_P(MeanIsPrimeTest, Decides) {
@@ -74,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeanIsPrimeTest,
                                          MeanCase{"QuotientAboveTheLastEntry", 198, 2, false},
                                          MeanCase{"PrimeQuotientAboveTheTable", 202, 2, false},
                                          MeanCase{"NegativeSum", -58, 2, false},
-                                         MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false}),
+                                         MeanCase{"NegativeSumAndCount", -58, -2, true},
+                                         MeanCase{"NegativeCount", 58, -2, false},
+                                         MeanCase{"CountZeroIsNoDivisionByZero", 58, 0, false},
+                                         MeanCase{"LowestSumOverMinusOne", Lowest, -1, false}),
                          [](const testing::TestParamInfo<MeanCase>& Info) {
                            return Info.param.Name;
                          });

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "explorer.h"
@@ -112,20 +115,79 @@ TEST(ExploreFamily, StopsWhenAsked) {
   EXPECT_TRUE(Stopped);
 }
 
+// Writes a set as a fixed-size record: the members' bytes, then filler up to
+// Record bytes, which makes one task's text span many blocks.
+constexpr std::size_t Record = 40000;
+void AppendRecord(std::span<const std::int32_t> Set, std::string& Out) {
+  Out.append(reinterpret_cast<const char*>(Set.data()), Set.size_bytes());
+  Out.append(Record - Set.size_bytes(), '.');
+}
+
+TEST(WriteFamily, BlocksHoldWholeSetsInOrderAndMemoryStaysBounded) {
+  const TFamily f{3, 2};  // 1019 sets: about 40 MB of records, 3 MB for the first task
+  const int Jobs = 1;
+  std::atomic<std::size_t> Formatted{0};
+  std::size_t WrittenBytes = 0, Blocks = 0, AheadWhileStalled = 0;
+  TSets Sets;
+  EXPECT_TRUE(WriteFamily(
+      f, {.Jobs = Jobs},
+      [&](std::span<const std::int32_t> Set, std::string& Out) {
+        AppendRecord(Set, Out);
+        Formatted += Record;
+      },
+      [&](std::string_view Text) {
+        if (Blocks++ == 0) {  // a stalled writer: the workers must stop for room
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          AheadWhileStalled = Formatted - WrittenBytes;
+        }
+        ASSERT_EQ(Text.size() % Record, 0u) << "a block splits a set";
+        EXPECT_LE(Text.size(), WriteBlockBytes + Record);
+        for (std::size_t i = 0; i < Text.size(); i += Record) {
+          std::vector<std::int32_t> Set(std::size_t(f.Size));
+          std::memcpy(Set.data(), Text.data() + i, Set.size() * sizeof(std::int32_t));
+          Sets.push_back(std::move(Set));
+        }
+        WrittenBytes += Text.size();
+      }));
+  EXPECT_EQ(Sets, Explore(f, 1));
+  // Per worker: four blocks held in the slots, one more before it waits, the
+  // one it fills, and as many again for the batch the stalled writer took.
+  const std::size_t Bound = std::size_t(Jobs) * 10 * (WriteBlockBytes + Record);
+  EXPECT_LT(AheadWhileStalled, Bound);
+  EXPECT_GT(Sets.size() * Record, 4 * Bound);  // so that unbounded slots would show
+}
+
+TEST(WriteFamily, AWriterThatStopsTheSearchGetsNoMoreText) {
+  std::atomic<bool> Stop{false};
+  int Writes = 0;
+  EXPECT_FALSE(WriteFamily({3, 2}, {.Jobs = 4, .Stop = &Stop}, AppendRecord, [&](std::string_view) {
+    ++Writes;
+    Stop = true;  // as the console program does on a write error
+  }));
+  EXPECT_EQ(Writes, 1);
+}
+
+std::string Report(std::span<const std::int32_t> Set) {
+  std::string Out = "kept";
+  FormatSetReport(Set, Out);
+  EXPECT_EQ(Out.substr(0, 4), "kept") << "the report must be appended";
+  return Out.substr(4);
+}
+
 TEST(FormatSetReport, ForThreeIsTheWindowsReport) {
   TPrimeSearch Window;
   std::string Want;
   Window.SearchTriples([&Want](const std::string& Line) { (Want += Line) += '\n'; });
   const std::int32_t Set[] = {11, 47, 71};
-  EXPECT_EQ(FormatSetReport(Set), Want);
+  EXPECT_EQ(Report(Set), Want);
 }
 
 TEST(FormatSetReport, OrdersSubsetsBySizeThenNeighboursFirst) {
   const std::int32_t Pair[] = {3, 7};
-  EXPECT_EQ(FormatSetReport(Pair), "\nSolution primes are: 3, and 7:\n\t(3+7) div 2 = 5 (prime)\n");
+  EXPECT_EQ(Report(Pair), "\nSolution primes are: 3, and 7:\n\t(3+7) div 2 = 5 (prime)\n");
 
   const std::int32_t Four[] = {10, 20, 30, 40};  // the format only, primes or not
-  EXPECT_EQ(FormatSetReport(Four),
+  EXPECT_EQ(Report(Four),
             "\nSolution primes are: 10, 20, 30, and 40:\n"
             "\t(10+20) div 2 = 15 (prime)\n\t(20+30) div 2 = 25 (prime)\n"
             "\t(30+40) div 2 = 35 (prime)\n\t(10+30) div 2 = 20 (prime)\n"

@@ -1,6 +1,8 @@
 // tarnwick-cli: the window's report on standard output, and the puzzle's whole family.
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@
 
 #include "explorer.h"
 #include "options.h"
+#include "prime_search.h"
 #include "tarnwick/config.h"
 
 namespace {
@@ -37,13 +40,23 @@ extern "C" void OnInterrupt(int) {
   Stop = true;
 }
 
-// Standard output through a buffer; the first write error stops the search.
+// Standard output: small pieces are gathered, large blocks go out as they are;
+// the first write error stops the search.
 class TOutput {
  public:
-  explicit TOutput(std::atomic<bool>& Stop) : Stop_(Stop) {}
+  explicit TOutput(std::atomic<bool>& Stop) : Stop_(Stop) {
+    // This class is the only buffer, so that large blocks reach the system unsplit.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Buffer_.reserve(Capacity);
+  }
   void Put(std::string_view Text) {
-    Buffer_ += Text;
-    if (Buffer_.size() >= 1 << 16) Flush();
+    const bool Large = Text.size() >= WriteBlockBytes / 2;
+    if (Large || Buffer_.size() + Text.size() > Capacity) Flush();
+    if (Large) {
+      Send(Text);
+    } else {
+      Buffer_ += Text;
+    }
   }
   // False, with the reason on standard error, if anything failed to reach standard output.
   bool Close() {
@@ -53,10 +66,14 @@ class TOutput {
   }
 
  private:
+  static constexpr std::size_t Capacity = 2 * WriteBlockBytes;
   void Flush() {
-    if (Failed_ || Buffer_.empty()) return;
-    if (std::fwrite(Buffer_.data(), 1, Buffer_.size(), stdout) != Buffer_.size()) Fail();
+    Send(Buffer_);
     Buffer_.clear();
+  }
+  void Send(std::string_view Text) {
+    if (Failed_ || Text.empty()) return;
+    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size()) Fail();
   }
   void Fail() {
     std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
@@ -92,13 +109,50 @@ class TProgressBar {
   const bool Wanted_;
 };
 
-std::string Csv(std::span<const std::int32_t> Set) {
-  std::string Line;
-  for (std::size_t i = 0; i < Set.size(); ++i) {
-    if (i > 0) Line += ',';
-    Line += std::to_string(Set[i]);
+// A set's members separated by commas. It keeps the last set's text, since a
+// set mostly shares all but its last member with the set before it; one per thread.
+class TMembersText {
+ public:
+  std::string_view operator()(std::span<const std::int32_t> Set) {
+    std::size_t i = 0;
+    while (i < Size_ && i < Set.size() && Last_[i] == Set[i]) ++i;
+    char* End = Text_.data() + (i > 0 ? Ends_[i - 1] : 0);
+    for (; i < Set.size(); ++i) {
+      if (i > 0) *End++ = ',';
+      End = std::to_chars(End, Text_.data() + Text_.size(), Set[i]).ptr;
+      Last_[i] = Set[i];
+      Ends_[i] = std::size_t(End - Text_.data());
+    }
+    Size_ = Set.size();
+    return {Text_.data(), End};
   }
-  return Line;
+
+ private:
+  std::array<char, MaxSize * 12> Text_;
+  std::array<std::int32_t, MaxSize> Last_;
+  std::array<std::size_t, MaxSize> Ends_;  // where each member's digits end
+  std::size_t Size_ = 0;                   // members in Last_
+};
+
+// The formatter of one output form; WriteFamily gives each worker a copy of its own.
+TFormatSet SetFormatter(TFormat Format) {
+  switch (Format) {
+    case TFormat::Csv:  // a set a line
+      return
+          [Members = TMembersText()](std::span<const std::int32_t> Set, std::string& Out) mutable {
+            Out += Members(Set);
+            Out += '\n';
+          };
+    case TFormat::Json:  // an array element led by its separator; the writer drops the first comma
+      return
+          [Members = TMembersText()](std::span<const std::int32_t> Set, std::string& Out) mutable {
+            Out += ",\n  [";
+            Out += Members(Set);
+            Out += ']';
+          };
+    default:
+      return FormatSetReport;
+  }
 }
 
 int UsageError(const std::string& Reason) {
@@ -130,29 +184,26 @@ int main(int argc, char* argv[]) {
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
                                 .Stop = &Stop,
                                 .Progress = [&Bar](double Done) { Bar(Done); }};
-  if (o.Format == TFormat::Count) {
+  if (o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3) {
+    // The window's puzzle: the window's own search writes its report.
+    TPrimeSearch Window;
+    Window.SearchTriples([&Out](const std::string& Line) {
+      Out.Put(Line);
+      Out.Put("\n");
+    });
+  } else if (o.Format == TFormat::Count) {
     const std::uint64_t n = CountFamily(o.Family, Explore);
     if (!Stop) Out.Put(std::to_string(n) + "\n");
   } else {
+    const bool Json = o.Format == TFormat::Json;
     bool First = true;
-    if (o.Format == TFormat::Json) Out.Put("[");
-    ExploreFamily(o.Family, Explore, [&](std::span<const std::int32_t> Set) {
-      switch (o.Format) {
-        case TFormat::Text:
-          Out.Put(FormatSetReport(Set));
-          break;
-        case TFormat::Csv:
-          Out.Put(Csv(Set) + "\n");
-          break;
-        case TFormat::Json:
-          Out.Put((First ? "\n  [" : ",\n  [") + Csv(Set) + "]");
-          break;
-        case TFormat::Count:
-          break;
-      }
+    if (Json) Out.Put("[");
+    WriteFamily(o.Family, Explore, SetFormatter(o.Format), [&](std::string_view Text) {
+      if (Json && First) Text.remove_prefix(1);  // no comma before the first set
       First = false;
+      Out.Put(Text);
     });
-    if (o.Format == TFormat::Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
+    if (Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
   }
   const bool WasInterrupted = Interrupted.load();
   if (!Out.Close()) return 1;

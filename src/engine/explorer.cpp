@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -300,73 +302,149 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   return Total.load();
 }
 
-bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {
+bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Formatter,
+                 const TWriteText& Write) {
   const TGraph g = BuildGraph(Family, Options.Jobs);
-  const std::size_t K = std::size_t(Family.Size);
   const int Jobs = std::max(Options.Jobs, 1);
+  const auto Stop = [&] { return Stopped(Options.Stop); };
 
-  // Each task's sets land in a slot of a small ring; the emitting thread takes
-  // the slots in task order, so the output is ordered and memory stays bounded.
-  const std::size_t Ring = std::size_t(Jobs) * 4;
+  // Each task's text fills blocks in a slot of a ring; the writing thread takes
+  // the slots in task order, so the output is ordered. The oldest task's blocks
+  // are written as they fill; the other tasks' wait in their slots, and once
+  // the slots hold MaxHeld bytes, the other workers wait for room before they
+  // add a block or start a task: memory stays within about MaxHeld bytes and a
+  // block per worker, however large one task's output is. The ring is long, so
+  // that the workers run on while the writing thread waits for a core.
+  const std::size_t Ring = std::size_t(Jobs) * 16;
+  const std::size_t MaxHeld = std::size_t(Jobs) * 4 * WriteBlockBytes;
   struct TSlot {
-    std::vector<std::int32_t> Sets;  // K members a set
-    bool Ready = false;
+    std::vector<std::string> Blocks;
+    bool Done = false;  // the task's last block is in
   };
   std::vector<TSlot> Slots(Ring);
+  std::vector<std::string> Spare;  // written full-size blocks, kept for their allocated pages
   std::mutex Lock;
-  std::condition_variable Changed;
-  std::size_t Emitted = 0;  // tasks handed to Emit so far
+  std::condition_variable Arrived;  // for the writer: the oldest task has news
+  std::condition_variable Room;     // for the workers: blocks written, or a slot free
+  std::size_t Written = 0;          // tasks wholly handed to Write so far
+  std::size_t Held = 0;             // bytes in the slots
+  std::size_t Waiting = 0;          // workers waiting on Room
   std::atomic<std::size_t> Next{0};
   std::atomic<std::uint64_t> DoneWeight{0};
 
+  // An empty block from the spares, or a new one; Lock held.
+  const auto NewBlock = [&](std::string& Block) {
+    if (!Spare.empty()) {
+      Block = std::move(Spare.back());
+      Spare.pop_back();
+    }
+    Block.clear();
+    Block.reserve(WriteBlockBytes + 8192);  // a set's text seldom overflows the block
+  };
+  // Waits on Room until Ready() or a stop; Lock held through Hold.
+  const auto WaitForRoom = [&](std::unique_lock<std::mutex>& Hold, auto Ready) {
+    ++Waiting;
+    Room.wait(Hold, [&] { return Ready() || Stop(); });
+    --Waiting;
+  };
+
   const auto Work = [&] {
     TSearch Search(g);
-    std::vector<std::int32_t> Sets;
-    for (std::size_t t; !Stopped(Options.Stop) && (t = Next.fetch_add(1)) < g.Tasks.size();) {
+    TFormatSet Format = Formatter;
+    std::string Block;
+    bool Dropping = false;  // stopped while waiting: the rest of the task is not wanted
+    {
+      std::lock_guard Hold(Lock);
+      NewBlock(Block);
+    }
+    for (std::size_t t; !Stop() && (t = Next.fetch_add(1)) < g.Tasks.size();) {
+      TSlot& Slot = Slots[t % Ring];
       {
         std::unique_lock Hold(Lock);
-        Changed.wait(Hold, [&] { return t < Emitted + Ring || Stopped(Options.Stop); });
+        WaitForRoom(Hold, [&] { return t < Written + Ring && (Held <= MaxHeld || t == Written); });
       }
-      Sets.clear();
       Search.Run(g.Tasks[t], Options.Stop, [&] {
-        const auto s = Search.Set();
-        Sets.insert(Sets.end(), s.begin(), s.end());
+        if (Dropping) return;
+        Format(Search.Set(), Block);
+        if (Block.size() < WriteBlockBytes) return;
+        std::unique_lock Hold(Lock);
+        Held += Block.size();
+        Slot.Blocks.push_back(std::move(Block));
+        if (t == Written) Arrived.notify_one();
+        WaitForRoom(Hold, [&] { return Held <= MaxHeld || t == Written; });
+        Dropping = Stop();
+        NewBlock(Block);
       });
       DoneWeight += g.Tasks[t].Weight;
       std::lock_guard Hold(Lock);
-      Slots[t % Ring].Sets.swap(Sets);
-      Slots[t % Ring].Ready = true;
-      Changed.notify_all();
+      Held += Block.size();
+      if (Block.size() >= WriteBlockBytes / 2) {
+        Slot.Blocks.push_back(std::move(Block));
+        NewBlock(Block);
+      } else if (!Block.empty()) {  // a copy of its size: many tasks' ends may wait in the ring
+        Slot.Blocks.emplace_back(Block);
+        Block.clear();
+      }
+      Slot.Done = true;
+      if (t == Written) Arrived.notify_one();
     }
   };
 
   std::vector<std::jthread> Pool;
   for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
-  std::vector<std::int32_t> Sets;
-  while (Emitted < g.Tasks.size() && !Stopped(Options.Stop)) {
+  std::vector<std::string> Taken;
+  auto Reported = std::chrono::steady_clock::now();
+  while (Written < g.Tasks.size() && !Stop()) {
     {
       std::unique_lock Hold(Lock);
-      TSlot& Slot = Slots[Emitted % Ring];
-      if (!Changed.wait_for(Hold, std::chrono::milliseconds(50),
-                            [&] { return Slot.Ready || Stopped(Options.Stop); })) {
-        Hold.unlock();
-        if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
-        continue;
+      for (std::string& Block : Taken) {
+        if (Block.capacity() >= WriteBlockBytes) Spare.push_back(std::move(Block));
       }
-      if (!Slot.Ready) break;
-      Sets.swap(Slot.Sets);
-      Slot.Ready = false;
-      ++Emitted;
-      Changed.notify_all();
+      Taken.clear();
+      TSlot& Slot = Slots[Written % Ring];
+      Arrived.wait_for(Hold, std::chrono::milliseconds(50),
+                       [&] { return !Slot.Blocks.empty() || Slot.Done || Stop(); });
+      Taken.swap(Slot.Blocks);
+      for (const std::string& Block : Taken) Held -= Block.size();
+      if (Slot.Done) {
+        Slot.Done = false;
+        ++Written;
+      }
+      if (Waiting > 0) Room.notify_all();
     }
-    for (std::size_t i = 0; i + K <= Sets.size(); i += K) Emit({Sets.data() + i, K});
+    for (const std::string& Block : Taken) {
+      if (Stop()) break;
+      Write(Block);
+    }
+    if (Options.Progress &&
+        std::chrono::steady_clock::now() - Reported >= std::chrono::milliseconds(50)) {
+      Reported = std::chrono::steady_clock::now();
+      Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+    }
   }
   {
     std::lock_guard Hold(Lock);
-    Changed.notify_all();  // wakes workers waiting for room, so that they see the stop
+    Room.notify_all();  // so that waiting workers see the stop
   }
   Pool.clear();
-  return !Stopped(Options.Stop);
+  return !Stop();
+}
+
+bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {
+  // The sets travel as their members' bytes; a block holds whole sets.
+  const std::size_t SetBytes = std::size_t(Family.Size) * sizeof(std::int32_t);
+  return WriteFamily(
+      Family, Options,
+      [](std::span<const std::int32_t> Set, std::string& Out) {
+        Out.append(reinterpret_cast<const char*>(Set.data()), Set.size_bytes());
+      },
+      [&](std::string_view Text) {
+        std::array<std::int32_t, MaxSize> Set;
+        for (std::size_t i = 0; i + SetBytes <= Text.size(); i += SetBytes) {
+          std::memcpy(Set.data(), Text.data() + i, SetBytes);
+          Emit({Set.data(), std::size_t(Family.Size)});
+        }
+      });
 }
 
 std::uint64_t CountFamilyPlainly(const TFamily& Family) {
@@ -401,17 +479,12 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
   }
 }
 
-std::string FormatSetReport(std::span<const std::int32_t> Set) {
-  const std::size_t K = Set.size();
-  std::string Out = "\nSolution primes are: ";
-  for (std::size_t i = 0; i < K; ++i) {
-    if (i > 0) Out += ", ";
-    if (i + 1 == K && K > 1) Out += "and ";
-    Out += std::to_string(Set[i]);
-  }
-  Out += ":\n";
-  // Subsets by size; within a size neighbours first (by span, then start),
-  // which for three members is the window's order: ab, bc, ac, abc.
+namespace {
+
+// The subsets of two or more of K members as bit masks, in the report's order:
+// by size; within a size neighbours first (by span, then start), which for
+// three members is the window's order: ab, bc, ac, abc.
+std::vector<unsigned> ReportOrder(std::size_t K) {
   std::vector<std::vector<std::size_t>> Subsets;
   for (std::size_t Mask = 1; Mask < (std::size_t(1) << K); ++Mask) {
     if (std::popcount(Mask) < 2) continue;
@@ -427,18 +500,80 @@ std::string FormatSetReport(std::span<const std::int32_t> Set) {
     if (SpanA != SpanB) return SpanA < SpanB;
     return a < b;
   });
+  std::vector<unsigned> Masks;
   for (const auto& s : Subsets) {
-    std::int64_t Sum = 0;
-    Out += "\t(";
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      if (i > 0) Out += '+';
-      Out += std::to_string(Set[s[i]]);
-      Sum += Set[s[i]];
-    }
-    Out += ") div " + std::to_string(s.size()) + " = " +
-           std::to_string(Sum / std::int64_t(s.size())) + " (prime)\n";
+    unsigned Mask = 0;
+    for (std::size_t i : s) Mask |= 1u << i;
+    Masks.push_back(Mask);
   }
-  return Out;
+  return Masks;
+}
+
+// n's decimal digits, written into Buffer.
+template <std::size_t N>
+std::string_view Decimal(std::int64_t n, std::array<char, N>& Buffer) {
+  const char* End = std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), n).ptr;
+  return {Buffer.data(), std::size_t(End - Buffer.data())};
+}
+
+}  // namespace
+
+void FormatSetReport(std::span<const std::int32_t> Set, std::string& Out) {
+  static_assert(MaxSize < 10, "a subset's size is one digit");
+  static const auto Orders = [] {
+    std::array<std::vector<unsigned>, MaxSize + 1> o;
+    for (std::size_t K = 0; K < o.size(); ++K) o[K] = ReportOrder(K);
+    return o;
+  }();
+  // The report is made in one buffer, sized for the longest, and appended at once.
+  constexpr std::size_t Copy = 16;         // a member's digits are copied in one piece of this size
+  constexpr std::size_t NumberChars = 20;  // an int64 with its sign
+  constexpr std::size_t LineChars = 2 + MaxSize * (Copy + 1) + 9 + NumberChars + 9;
+  constexpr std::size_t Longest =
+      32 + MaxSize * (Copy + 6) + (std::size_t(1) << MaxSize) * LineChars;
+  std::array<char, Longest> Text;
+  char* At = Text.data();
+  const auto Put = [&At](std::string_view s) {
+    std::memcpy(At, s.data(), s.size());
+    At += s.size();
+  };
+  const auto PutNumber = [&At, &Text](std::int64_t n) {
+    At = std::to_chars(At, Text.data() + Text.size(), n).ptr;
+  };
+
+  // Each member's digits are made once and copied into every line that shows it.
+  const std::size_t K = Set.size();
+  std::array<std::array<char, Copy + NumberChars>, MaxSize> Digits;
+  std::array<std::size_t, MaxSize> Length;
+  for (std::size_t i = 0; i < K; ++i) Length[i] = Decimal(Set[i], Digits[i]).size();
+  const auto PutMember = [&](std::size_t i) {
+    std::memcpy(At, Digits[i].data(), Copy);
+    At += Length[i];
+  };
+  Put("\nSolution primes are: ");
+  for (std::size_t i = 0; i < K; ++i) {
+    if (i > 0) Put(", ");
+    if (i + 1 == K && K > 1) Put("and ");
+    PutMember(i);
+  }
+  Put(":\n");
+  for (const unsigned Mask : Orders[K]) {
+    std::int64_t Sum = 0;
+    const int Count = std::popcount(Mask);
+    Put("\t(");
+    for (std::size_t i = 0, Shown = 0; i < K; ++i) {
+      if (!(Mask >> i & 1)) continue;
+      if (Shown++ > 0) *At++ = '+';
+      PutMember(i);
+      Sum += Set[i];
+    }
+    Put(") div ");
+    *At++ = char('0' + Count);
+    Put(" = ");
+    PutNumber(Sum / Count);
+    Put(" (prime)\n");
+  }
+  Out.append(Text.data(), At);
 }
 
 }  // namespace tarnwick

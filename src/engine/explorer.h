@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
@@ -36,6 +37,22 @@ struct TExploreOptions {
 // memory stays bounded however many sets there are. False when stopped early.
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit);
 
+// Appends the text of one set to Out. Each worker thread calls a copy of its
+// own, so it may keep state between the sets it is given.
+using TFormatSet = std::function<void(std::span<const std::int32_t> Set, std::string& Out)>;
+
+// Receives the text of the sets in their order, in blocks of whole sets of up
+// to about WriteBlockBytes; called from one thread.
+using TWriteText = std::function<void(std::string_view Text)>;
+
+inline constexpr std::size_t WriteBlockBytes = std::size_t(1) << 17;
+
+// As ExploreFamily, but the worker threads turn the sets into text with Format,
+// so that formatting runs on every core, and Write gets the text in set order.
+// Memory stays bounded however much text there is. False when stopped early.
+bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Format,
+                 const TWriteText& Write);
+
 // Counts the sets of Family; Stopped (if given) tells whether it ended early.
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
                           bool* Stopped = nullptr);
@@ -43,8 +60,9 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
 // Counts the sets of Family the plain way, trying every set of Size primes.
 std::uint64_t CountFamilyPlainly(const TFamily& Family);
 
-// The report of one set, as the window writes it for three: an empty line, the
-// members, and a tab-led line per subset mean, each line ending in '\n'.
-std::string FormatSetReport(std::span<const std::int32_t> Set);
+// Appends the report of one set of up to MaxSize members to Out, as the window
+// writes it for three: an empty line, the members, and a tab-led line per
+// subset mean, each line ending in '\n'. Safe to call from many threads.
+void FormatSetReport(std::span<const std::int32_t> Set, std::string& Out);
 
 }  // namespace tarnwick

@@ -1,6 +1,7 @@
 #include "prime_search.h"
 
 #include <cstddef>
+#include <limits>
 
 namespace tarnwick {
 namespace {
@@ -37,7 +38,8 @@ void TPrimeSearch::MakePrimeTable() {
 }
 
 bool TPrimeSearch::MeanIsPrime(std::int32_t Sum, std::int32_t Count) const {
-  if (Count < 1) return false;
+  // The two divisions that have no int32 result; neither quotient is in the table.
+  if (Count == 0 || (Count == -1 && Sum == std::numeric_limits<std::int32_t>::min())) return false;
   const std::int32_t q = Sum / Count;
   if (q * Count != Sum) return false;
   // The table is ascending: the first entry not below q decides.

@@ -26,8 +26,9 @@ class TPrimeSearch {
   // Replaces Primes with the 21 primes from 11 to 97.
   void MakePrimeTable();
 
-  // True when Sum / Count is a whole number that is an entry of Primes.
-  // A Count below 1 is false rather than a division by zero.
+  // True when Sum / Count is a whole number that is an entry of Primes, for
+  // any signs (-58 over -2 is 29). A Count of 0 is false, not a division by
+  // zero, and so is the lowest Sum over -1, which has no int32 quotient.
   bool MeanIsPrime(std::int32_t Sum, std::int32_t Count) const;
 
   // Rebuilds the table and appends a six-line report through Add for every
