@@ -469,4 +469,21 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   return Finish(Total.load());
 }
 
+namespace family {
+
+std::uint64_t CountMemory(const TFamily& f, int Jobs) {
+  const std::uint64_t Sieve = std::uint64_t(DigitRange(f.Digits).Hi) + 1;
+  const std::uint64_t Tasks = PrimesOfDigits(f.Digits) * sizeof(TTask);
+  if (f.Digits < 2) return Sieve + Tasks;
+  const TLayout Lay = MakeLayout(f);
+  std::uint64_t Tables = 0, Thread = std::uint64_t(Lay.K) * std::uint64_t(Lay.Q) * Lay.BlockWords;
+  for (int m = 1; m <= f.Size; ++m) {
+    Tables += (RowWords(Lay, m) + 4) * std::uint64_t(Lay.Q);
+    if (m < f.Size) Thread += RowWords(Lay, m) * std::uint64_t(Lay.Q);
+  }
+  const std::uint64_t Words = Classes(Lay.L) * Tables + std::uint64_t(std::max(Jobs, 1)) * Thread;
+  return Sieve + Tasks + Words * sizeof(TWord);
+}
+
+}  // namespace family
 }  // namespace tarnwick

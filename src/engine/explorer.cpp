@@ -295,6 +295,18 @@ bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const 
   return !Stopped(Options.Stop);
 }
 
+std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs) {
+  if (Counting) return family::CountMemory(Family, Jobs);
+  // BuildGraph's tables: the prime table, a class's members, row starts and the
+  // upper half of its pair graph, and a task and a place in order per prime.
+  const std::uint64_t Primes = family::PrimesOfDigits(Family.Digits);
+  const std::uint64_t Classes = Family.Digits < 2 ? 1 : family::Classes(ClassModulus(Family));
+  const std::uint64_t n = (Primes + Classes - 1) / Classes;  // they share the primes evenly
+  const std::uint64_t Class = n * (sizeof(std::int32_t) + sizeof(std::size_t)) + n * n / 16 + n / 8;
+  return std::uint64_t(DigitRange(Family.Digits).Hi) + 1 + Classes * Class +
+         Primes * (sizeof(TGraph::TTask) + 2 * sizeof(std::uint32_t));
+}
+
 std::uint64_t CountFamilyPlainly(const TFamily& Family) {
   const auto [Lo, Hi] = DigitRange(Family.Digits);
   const TPrimeTable IsPrime = Sieve(Hi);

@@ -50,4 +50,16 @@ std::int32_t ClassModulus(const TFamily& f) {
   return L;
 }
 
+std::uint64_t PrimesOfDigits(int Digits) {
+  // pi(10^d), d = 0 ... 8
+  static constexpr std::uint64_t Below[] = {0, 4, 25, 168, 1229, 9592, 78498, 664579, 5761455};
+  return Below[Digits] - Below[Digits - 1];
+}
+
+std::uint64_t Classes(std::int32_t L) {
+  std::uint64_t n = 0;
+  for (std::int32_t r = 1; r <= L; ++r) n += std::gcd(r, L) == 1;
+  return n;
+}
+
 }  // namespace tarnwick::family

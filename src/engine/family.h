@@ -24,4 +24,13 @@ TPrimeTable Sieve(std::int32_t Limit, const std::atomic<bool>* Stop = nullptr);
 // The number modulo which all members of one set of Family agree.
 std::int32_t ClassModulus(const TFamily& Family);
 
+// The number of D-digit primes.
+std::uint64_t PrimesOfDigits(int Digits);
+
+// The number of residue classes mod L that primes of two or more digits take.
+std::uint64_t Classes(std::int32_t L);
+
+// Bytes the count of Family needs with Jobs workers (MemoryNeeded, counting).
+std::uint64_t CountMemory(const TFamily& Family, int Jobs);
+
 }  // namespace tarnwick::family
