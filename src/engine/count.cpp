@@ -27,6 +27,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,9 +37,14 @@
 
 // The popcount instruction is not in the baseline x86-64 set; pick it at run time.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
-#define TARNWICK_WITH_POPCOUNT __attribute__((target_clones("popcnt", "default")))
+#define TARNWICK_WITH_POPCOUNT \
+  __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#define TARNWICK_VECTORS 1
+#define TARNWICK_INLINE inline __attribute__((always_inline))
 #else
 #define TARNWICK_WITH_POPCOUNT
+#define TARNWICK_INLINE inline
+#define TARNWICK_VECTORS 0
 #endif
 
 namespace tarnwick {
@@ -135,18 +141,45 @@ TClassTables MakeTables(const TLayout& Lay, const family::TPrimeTable& IsPrime, 
 }
 
 // A shifted read: bits Shift ... Shift + 63 of the row from word w on.
-inline TWord At(const TWord* Row, unsigned Shift, std::size_t w) {
+TARNWICK_INLINE TWord At(const TWord* Row, unsigned Shift, std::size_t w) {
   return (Row[w] >> Shift) | (Row[w + 1] << 1 << (63 - Shift));
 }
 
 // Candidates & every stream, from position From to the end of the block's
 // Words: stored into Out (Store), or only counted.
 template <int Streams, bool Store>
-inline std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t From, std::size_t Words,
+TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t From, std::size_t Words,
                              const TWord* const* Row, const unsigned* Shift) {
   std::uint64_t Count = 0;
+  std::size_t w = From / 64;
   TWord Mask = ~TWord(0) << (From % 64);
-  for (std::size_t w = From / 64; w < Words; ++w, Mask = ~TWord(0)) {
+#if TARNWICK_VECTORS
+  // four words at a time, where the instructions allow
+  typedef TWord TFour __attribute__((vector_size(32)));
+  const auto Load = [](TFour& v, const TWord* p) { std::memcpy(&v, p, sizeof v); };
+  if (w + 4 <= Words) {
+    TFour v, Lo, Hi;
+    Load(v, In + w);
+    v[0] &= Mask;
+    Mask = ~TWord(0);
+    for (;;) {
+      for (int s = 0; s < Streams; ++s) {
+        Load(Lo, Row[s] + w);
+        Load(Hi, Row[s] + w + 1);
+        v &= (Lo >> Shift[s]) | (Hi << 1 << (63 - Shift[s]));
+      }
+      if constexpr (Store)
+        std::memcpy(Out + w, &v, sizeof v);
+      else
+        Count += std::uint64_t(std::popcount(v[0]) + std::popcount(v[1]) + std::popcount(v[2]) +
+                               std::popcount(v[3]));
+      w += 4;
+      if (w + 4 > Words) break;
+      Load(v, In + w);
+    }
+  }
+#endif
+  for (; w < Words; ++w, Mask = ~TWord(0)) {
     TWord v = In[w] & Mask;
     for (int s = 0; s < Streams; ++s) v &= At(Row[s], Shift[s], w);
     if constexpr (Store)
@@ -225,7 +258,7 @@ class TCounter {
         for (; Bits; Bits &= Bits - 1) {
           if (Stop_ && Stop_->load(std::memory_order_relaxed)) return Count_;
           Add(1, r, std::int32_t(w * 64) + std::countr_zero(Bits));
-          Visit(2);
+          Level<1>(2);
         }
       }
     }
@@ -284,12 +317,11 @@ class TCounter {
     return Open;
   }
 
-  // k members are chosen (k >= 2): narrows the candidates for the next one by
-  // the subsets the latest completes, then counts (for the last) or goes deeper.
-  void Visit(int k);
-
+  // k members are chosen (k >= 2, Streams = 2^(k - 2)): narrows the candidates
+  // for the next one by the subsets the latest completes, then counts (for the
+  // last) or goes deeper. Inlined into Run, so that it shares Run's instructions.
   template <int Streams>
-  TARNWICK_WITH_POPCOUNT void Level(int k);
+  TARNWICK_INLINE void Level(int k);
 
   const TLayout& Lay_;
   const TClassTables* c_ = nullptr;
@@ -369,18 +401,9 @@ void TCounter::Level(int k) {
     for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
       for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
         Add(k, Rho, std::int32_t(w * 64) + std::countr_zero(Bits));
-        Visit(k + 1);
+        if constexpr (Streams < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1);
       }
     }
-  }
-}
-
-void TCounter::Visit(int k) {
-  switch (k) {
-    case 2: return Level<1>(k);
-    case 3: return Level<2>(k);
-    case 4: return Level<4>(k);
-    case 5: return Level<8>(k);
   }
 }
 
