@@ -447,7 +447,7 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   {  // the tables, a class a thread
     std::atomic<std::size_t> Next{0};
     const auto Work = [&] {
-      for (std::size_t i; (i = Next.fetch_add(1)) < Classes.size();) {
+      for (std::size_t i; !Stopped() && (i = Next.fetch_add(1)) < Classes.size();) {
         Classes[i] = MakeTables(Lay, IsPrime, Classes[i].Base, Hi);
       }
     };
@@ -455,6 +455,7 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
     for (int t = 1; t < std::min<int>(Options.Jobs, int(Classes.size())); ++t) Pool.emplace_back(Work);
     Work();
   }
+  if (Stopped()) return Finish(0);
   double TotalWeight = 0;
   for (const TTask& t : Tasks) TotalWeight += t.Weight;
 

@@ -106,6 +106,7 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   }
 
   for (TClass& c : g.Classes) {
+    if (Stop && Stop->load(std::memory_order_relaxed)) break;
     const std::size_t n = c.Members.size();
     c.Words = (n + 63) / 64;
     c.RowStart.resize(n + 1);
