@@ -19,8 +19,8 @@ using TSets = std::vector<std::vector<std::int32_t>>;
 
 // The reference: a plain pair-graph enumeration over all D-digit primes, with
 // none of the explorer's residue classes or tables: a set grows by a prime that
-// forms a prime mean with every member, and stays if every subset it completes
-// has a prime mean. Sets come out in lexicographic order; Limit stops early.
+// forms a prime mean with every member (an edge of the pair graph, tested as
+// needed), and stays if every subset it completes has a prime mean. Sets come out in lexicographic order; Limit stops early.
 class TReference {
  public:
   explicit TReference(int Digits) {
@@ -34,11 +34,6 @@ class TReference {
     }
     for (std::int32_t n = Lo; n <= Hi; ++n) {
       if (IsPrime_[std::size_t(n)]) Primes_.push_back(n);
-    }
-    const std::size_t n = Primes_.size();
-    Pair_.assign(n * n, false);
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) Pair_[i * n + j] = MeanIsPrime(Primes_[i] + Primes_[j], 2);
     }
   }
 
@@ -90,7 +85,7 @@ class TReference {
     const std::size_t n = Primes_.size();
     for (std::size_t i = From; i < n && Out.size() < Limit; ++i) {
       bool Linked = true;
-      for (const std::size_t m : Set) Linked = Linked && Pair_[m * n + i];
+      for (const std::size_t m : Set) Linked = Linked && MeanIsPrime(Primes_[m] + Primes_[i], 2);
       if (!Linked || !Completes(Set, i)) continue;
       Set.push_back(i);
       Extend(i + 1, K, Limit, Set, Out);
@@ -100,7 +95,6 @@ class TReference {
 
   std::vector<bool> IsPrime_;
   std::vector<std::int32_t> Primes_;
-  std::vector<bool> Pair_;  // [i * n + j]: the mean of primes i and j is prime
 };
 
 TSets Explore(const TFamily& f, int Jobs) {
