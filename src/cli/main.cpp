@@ -12,6 +12,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
