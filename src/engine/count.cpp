@@ -102,15 +102,16 @@ TLayout MakeLayout(const TFamily& f) {
     }
     for (std::int32_t t = 0; t < Lay.Q; ++t) Lay.Mod[std::size_t(i)].push_back(std::uint8_t(t % p));
   }
-  Lay.BlockWords = (std::size_t((Lay.Positions + Lay.Q - 1) / Lay.Q) + 63) / 64;
+  // whole groups of four words (the bits past the positions stay 0)
+  Lay.BlockWords = ((std::size_t((Lay.Positions + Lay.Q - 1) / Lay.Q) + 63) / 64 + 3) / 4 * 4;
   return Lay;
 }
 
 // Words of a row of P_m: room for the largest shift of m - 1 members, a block
-// beyond it, and the word a shifted read takes after the last.
+// beyond it, and the word a shifted read takes after the last; whole groups of four.
 std::size_t RowWords(const TLayout& Lay, int m) {
   const std::size_t MaxShift = std::size_t(m - 1) * std::size_t(Lay.Positions) / std::size_t(Lay.Q) + 2;
-  return MaxShift / 64 + Lay.BlockWords + 2;
+  return (MaxShift / 64 + Lay.BlockWords + 2 + 3) / 4 * 4;
 }
 
 TClassTables MakeTables(const TLayout& Lay, const family::TPrimeTable& IsPrime, std::int64_t Base,
@@ -119,7 +120,7 @@ TClassTables MakeTables(const TLayout& Lay, const family::TPrimeTable& IsPrime, 
   c.Base = Base;
   for (int m = 1; m <= Lay.K; ++m) {
     // padded: G_(m-1) reads its rows of P_m shifted by up to a row of positions
-    const std::size_t Words = c.RowWords[std::size_t(m)] = RowWords(Lay, m) + 4;
+    const std::size_t Words = c.RowWords[std::size_t(m)] = RowWords(Lay, m) + 8;
     std::vector<TWord>& Bits = c.Bits[std::size_t(m)];
     Bits.assign(Words * std::size_t(Lay.Q), 0);
     const std::int64_t Step = Lay.L / m;
@@ -154,29 +155,27 @@ TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t F
   std::size_t w = From / 64;
   TWord Mask = ~TWord(0) << (From % 64);
 #if TARNWICK_VECTORS
-  // four words at a time, where the instructions allow
+  // Four words at a time from the four-word boundary below From, the words
+  // before From masked off: blocks are whole groups of four, so none is left.
   typedef TWord TFour __attribute__((vector_size(32)));
   const auto Load = [](TFour& v, const TWord* p) { std::memcpy(&v, p, sizeof v); };
-  if (w + 4 <= Words) {
-    TFour v, Lo, Hi;
+  TFour v, Lo, Hi, Keep;
+  const std::size_t Start = w & ~std::size_t(3);
+  for (std::size_t i = 0; i < 4; ++i) Keep[i] = Start + i < w ? 0 : Start + i == w ? Mask : ~TWord(0);
+  for (w = Start; w < Words; w += 4) {
     Load(v, In + w);
-    v[0] &= Mask;
-    Mask = ~TWord(0);
-    for (;;) {
-      for (int s = 0; s < Streams; ++s) {
-        Load(Lo, Row[s] + w);
-        Load(Hi, Row[s] + w + 1);
-        v &= (Lo >> Shift[s]) | (Hi << 1 << (63 - Shift[s]));
-      }
-      if constexpr (Store)
-        std::memcpy(Out + w, &v, sizeof v);
-      else
-        Count += std::uint64_t(std::popcount(v[0]) + std::popcount(v[1]) + std::popcount(v[2]) +
-                               std::popcount(v[3]));
-      w += 4;
-      if (w + 4 > Words) break;
-      Load(v, In + w);
+    v &= Keep;
+    Keep = ~TFour{};
+    for (int s = 0; s < Streams; ++s) {
+      Load(Lo, Row[s] + w);
+      Load(Hi, Row[s] + w + 1);
+      v &= (Lo >> Shift[s]) | (Hi << 1 << (63 - Shift[s]));
     }
+    if constexpr (Store)
+      std::memcpy(Out + w, &v, sizeof v);
+    else
+      Count += std::uint64_t(std::popcount(v[0]) + std::popcount(v[1]) + std::popcount(v[2]) +
+                             std::popcount(v[3]));
   }
 #endif
   for (; w < Words; ++w, Mask = ~TWord(0)) {
@@ -502,7 +501,7 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   const TLayout Lay = MakeLayout(f);
   std::uint64_t Tables = 0, Thread = std::uint64_t(Lay.K) * std::uint64_t(Lay.Q) * Lay.BlockWords;
   for (int m = 1; m <= f.Size; ++m) {
-    Tables += (RowWords(Lay, m) + 4) * std::uint64_t(Lay.Q);
+    Tables += (RowWords(Lay, m) + 8) * std::uint64_t(Lay.Q);
     if (m < f.Size) Thread += RowWords(Lay, m) * std::uint64_t(Lay.Q);
   }
   const std::uint64_t Words = Classes(Lay.L) * Tables + std::uint64_t(std::max(Jobs, 1)) * Thread;
