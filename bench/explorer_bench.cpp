@@ -1,5 +1,10 @@
-// The family explorer, counting: on one core, on all cores, and the plain way
+// The family explorer, counting: each row in a process of its own, so that its
+// peak memory is its own; against the budget set for it, and the plain way
 // (every K-set, as the window's search does it) where that takes under a minute.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -25,28 +30,67 @@ double Sets(const TFamily& f) {
   return Sets;
 }
 
+struct TResult {
+  std::uint64_t Count = 0;
+  double Seconds = 0;
+  long PeakKiB = 0;
+};
+
+// Runs Count() in a child process: what it found, how long it took, its peak memory.
+template <class F>
+TResult InChild(F&& Count) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return {};
+  const pid_t Child = fork();
+  if (Child == 0) {
+    TResult r;
+    r.Seconds = Seconds([&] { r.Count = Count(); });
+    const bool Sent = write(Pipe[1], &r, sizeof r) == ssize_t(sizeof r);
+    _exit(Sent ? 0 : 1);
+  }
+  close(Pipe[1]);
+  TResult r;
+  if (read(Pipe[0], &r, sizeof r) != ssize_t(sizeof r)) r = {};
+  close(Pipe[0]);
+  int Status = 0;
+  rusage Usage{};
+  wait4(Child, &Status, 0, &Usage);
+  r.PeakKiB = Usage.ru_maxrss;
+  return r;
+}
+
 }  // namespace
 
 int main() {
   const int Cores = int(std::thread::hardware_concurrency());
-  std::printf(
-      "| digits | size | sets found | 1 core | %d cores | speed-up | plain, 1 core | plain / 1 "
-      "core |\n",
-      Cores);
+  struct TRow {
+    TFamily Family;
+    int Jobs;       // 0: every core
+    double Budget;  // seconds, 0: none set
+  };
+  const TRow Rows[] = {
+      {{4, 3}, 1, 0},   {{4, 3}, 0, 0},   {{5, 3}, 1, 0.06}, {{5, 3}, 0, 0},
+      {{6, 3}, 1, 6},   {{6, 3}, 0, 0.6}, {{4, 4}, 1, 0},    {{5, 4}, 1, 0},
+      {{5, 4}, 0, 0.04}, {{6, 4}, 0, 1.5},
+  };
+  std::printf("| digits | size | sets found | cores | time | budget | peak memory | plain, 1 core |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
-  for (const TFamily f : {TFamily{4, 3}, TFamily{5, 3}, TFamily{6, 3}, TFamily{4, 4}}) {
-    std::uint64_t Count = 0, Again = 0;
-    const double One = Seconds([&] { Count = CountFamily(f, {.Jobs = 1}); });
-    const double All = Seconds([&] { Again = CountFamily(f, {.Jobs = Cores}); });
-    std::printf("| %d | %d | %llu%s | %.3f s | %.3f s | %.1f |", f.Digits, f.Size,
-                static_cast<unsigned long long>(Count), Again == Count ? "" : " (differs!)", One,
-                All, One / All);
-    if (Sets(f) < 4e8) {  // about a minute's work for the plain method here
-      std::uint64_t Plain = 0;
-      const double t = Seconds([&] { Plain = CountFamilyPlainly(f); });
-      std::printf(" %.3f s%s | %.0f |\n", t, Plain == Count ? "" : " (differs!)", t / One);
+  for (const TRow& Row : Rows) {
+    const int Jobs = Row.Jobs ? Row.Jobs : Cores;
+    const TResult r = InChild([&] { return CountFamily(Row.Family, {.Jobs = Jobs}); });
+    std::printf("| %d | %d | %llu | %d | %.3f s | ", Row.Family.Digits, Row.Family.Size,
+                static_cast<unsigned long long>(r.Count), Jobs, r.Seconds);
+    if (Row.Budget > 0) {
+      std::printf("%g s%s | ", Row.Budget, r.Seconds <= Row.Budget ? "" : " (over)");
     } else {
-      std::printf(" over a minute | - |\n");
+      std::printf("- | ");
+    }
+    std::printf("%.1f MiB |", double(r.PeakKiB) / 1024);
+    if (Row.Jobs == 1 && Sets(Row.Family) < 4e8) {  // about a minute's work for the plain method here
+      const TResult p = InChild([&] { return CountFamilyPlainly(Row.Family); });
+      std::printf(" %.3f s%s |\n", p.Seconds, p.Count == r.Count ? "" : " (differs!)");
+    } else {
+      std::printf(" - |\n");
     }
     std::fflush(stdout);
   }

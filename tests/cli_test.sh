@@ -42,8 +42,9 @@ expect $'[\n  [3,7]\n]\n' --digits 1 --size 2 --format json
 expect $'[]\n' --digits 1 --size 3 --format=json
 expect $'1\n' --digits 1 --size 2 --count
 expect $'304\n' --digits 3 --count --jobs 3
+expect $'11\n' --digits 4 --size 4 --count
 # The largest accepted values are accepted.
-expect $'119391519\n' --digits 6 --size 2 --count
+expect $'7349189229\n' --digits 7 --size 2 --count
 expect $'0\n' --digits 5 --size 6 --count
 expect $'3,7\n' --digits 1 --size 2 --format csv --jobs 1024
 
@@ -85,7 +86,7 @@ done <<'CASES'
 extra|'extra'
 --help extra|'extra'
 -|'-'
---digits 7|--digits 7 is too many
+--digits 9|--digits 9 is too many
 --digits 0|'0'
 --digits two|'two'
 --digits|--digits needs a value
@@ -98,17 +99,37 @@ extra|'extra'
 --no-progress=yes|--no-progress takes no value
 CASES
 
-# Ctrl-C ends a long search promptly, says the output is incomplete, and fails.
-"$cli" --digits 6 --size 4 --count >"$tmp/int.out" 2>"$tmp/int.err" &
-pid=$!
-sleep 0.5
-kill -INT $pid
-timeout 20 tail --pid=$pid -f /dev/null || fail "Ctrl-C: still running after 20 s"
-wait $pid
-rc=$?
-[ $rc -eq 130 ] || fail "Ctrl-C: exit $rc, want 130"
-grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C: no word of an incomplete result"
-[ -s "$tmp/int.out" ] && fail "Ctrl-C: printed a count"
+# A run that needs more memory than is available is refused before it starts,
+# saying how much it needs (listing 8-digit primes needs hundreds of GiB).
+run memory 2 --digits 8 --format csv
+[ -s "$tmp/memory.out" ] && fail "memory: wrote to standard output"
+grep -q 'needs about [0-9.]* GiB of memory' "$tmp/memory.err" || fail "memory: $(cat "$tmp/memory.err")"
+
+# Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
+# build, the search), says the output is incomplete, and fails. What is timed is
+# the stop, from the signal to the exit; TARNWICK_SLOWDOWN scales the allowance
+# for a slower build.
+allow=$(awk -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print 0.5 * s }')
+while read -r after args; do
+  # shellcheck disable=SC2086
+  "$cli" $args --no-progress >"$tmp/int.out" 2>"$tmp/int.err" &
+  pid=$!
+  sleep "$after"
+  kill -INT $pid
+  sent=$EPOCHREALTIME
+  wait $pid
+  rc=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  awk -v t="$took" -v l="$allow" 'BEGIN { exit !(t <= l) }' ||
+    fail "Ctrl-C after $after s ($args): stopped after $took s, allowed $allow s"
+  [ $rc -eq 130 ] || fail "Ctrl-C ($args): exit $rc, want 130"
+  grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
+  [ "$args" = "${args#*--count}" ] || [ ! -s "$tmp/int.out" ] || fail "Ctrl-C ($args): printed a count"
+done <<'CASES'
+0.05 --digits 7 --size 3 --count
+1 --digits 7 --size 3 --count
+0.3 --digits 6 --size 2 --format csv
+CASES
 
 # On a terminal a long search shows a progress bar on standard error; --no-progress hides it.
 # The run is interrupted once the bar is there (or, without one, after three seconds).
@@ -117,7 +138,7 @@ if command -v script >/dev/null; then
     log="$tmp/tty$flag.log"
     wait_for='for i in $(seq 300); do grep -q % '"$log"' && break; sleep 0.1; done'
     [ -n "$flag" ] && wait_for='sleep 3'
-    script -qfec "$cli --digits 6 --size 4 --count $flag & p=\$!; $wait_for; kill -INT \$p; wait \$p" \
+    script -qfec "$cli --digits 7 --size 3 --count $flag & p=\$!; $wait_for; kill -INT \$p; wait \$p" \
       "$log" >/dev/null 2>&1
     if [ -z "$flag" ]; then
       grep -q '\[#*\.*\] *[0-9]*%' "$log" || fail "no progress bar on a terminal"

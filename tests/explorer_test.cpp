@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -16,54 +18,85 @@ namespace {
 using namespace tarnwick;
 using TSets = std::vector<std::vector<std::int32_t>>;
 
-// The reference: trial division and every combination, pruned only by the
-// definition itself (a set whose subsets already fail stays out).
-bool IsPrime(std::int64_t n) {
-  if (n < 2) return false;
-  for (std::int64_t d = 2; d * d <= n; ++d) {
-    if (n % d == 0) return false;
-  }
-  return true;
-}
-
-bool SubsetMeansArePrime(const std::vector<std::int32_t>& Set) {
-  const std::size_t K = Set.size();
-  for (std::size_t Mask = 0; Mask < (std::size_t(1) << K); ++Mask) {
-    std::int64_t Sum = 0;
-    int Count = 0;
-    for (std::size_t i = 0; i < K; ++i) {
-      if (Mask >> i & 1) Sum += Set[i], ++Count;
+// The reference: a plain pair-graph enumeration over all D-digit primes, with
+// none of the explorer's residue classes or tables: a set grows by a prime that
+// forms a prime mean with every member (an edge of the pair graph, tested as
+// needed), and stays if every subset it completes has a prime mean. Sets come out in lexicographic order; Limit stops early.
+class TReference {
+ public:
+  explicit TReference(int Digits) {
+    std::int32_t Lo = 1;
+    for (int d = 1; d < Digits; ++d) Lo *= 10;
+    const std::int32_t Hi = Lo * 10 - 1;
+    IsPrime_.assign(std::size_t(Hi) + 1, true);
+    IsPrime_[0] = IsPrime_[1] = false;
+    for (std::int32_t p = 2; p * p <= Hi; ++p) {
+      for (std::int32_t m = p * p; IsPrime_[std::size_t(p)] && m <= Hi; m += p) IsPrime_[std::size_t(m)] = false;
     }
-    if (Count >= 2 && (Sum % Count != 0 || !IsPrime(Sum / Count))) return false;
+    for (std::int32_t n = Lo; n <= Hi; ++n) {
+      if (IsPrime_[std::size_t(n)]) Primes_.push_back(n);
+    }
   }
-  return true;
-}
 
-void Extend(const std::vector<std::int32_t>& Primes, std::size_t From, std::size_t K,
-            std::vector<std::int32_t>& Set, TSets& Out) {
-  if (Set.size() == K) {
-    Out.push_back(Set);
-    return;
+  TSets Sets(int K, std::size_t Limit = SIZE_MAX) const {
+    TSets Out;
+    std::vector<std::size_t> Set;
+    Extend(0, std::size_t(K), Limit, Set, Out);
+    return Out;
   }
-  for (std::size_t i = From; i < Primes.size(); ++i) {
-    Set.push_back(Primes[i]);
-    if (SubsetMeansArePrime(Set)) Extend(Primes, i + 1, K, Set, Out);
-    Set.pop_back();
-  }
-}
 
-TSets Reference(const TFamily& f) {
-  std::int32_t Lo = 1;
-  for (int d = 1; d < f.Digits; ++d) Lo *= 10;
-  std::vector<std::int32_t> Primes;
-  for (std::int32_t n = Lo; n < Lo * 10; ++n) {
-    if (IsPrime(n)) Primes.push_back(n);
+  // Is every subset mean of Set a prime?
+  bool Fits(const std::vector<std::int32_t>& Set) const {
+    for (std::size_t Mask = 0; Mask < (std::size_t(1) << Set.size()); ++Mask) {
+      std::int64_t Sum = 0;
+      int Count = 0;
+      for (std::size_t i = 0; i < Set.size(); ++i) {
+        if (Mask >> i & 1) Sum += Set[i], ++Count;
+      }
+      if (Count >= 2 && !MeanIsPrime(Sum, Count)) return false;
+    }
+    return true;
   }
-  TSets Out;
-  std::vector<std::int32_t> Set;
-  Extend(Primes, 0, std::size_t(f.Size), Set, Out);
-  return Out;
-}
+
+ private:
+  bool MeanIsPrime(std::int64_t Sum, int Count) const {
+    return Sum % Count == 0 && IsPrime_[std::size_t(Sum / Count)];
+  }
+
+  // Do the subsets that member i completes, added to Set, have prime means?
+  bool Completes(const std::vector<std::size_t>& Set, std::size_t i) const {
+    for (std::size_t Mask = 1; Mask < (std::size_t(1) << Set.size()); ++Mask) {
+      std::int64_t Sum = Primes_[i];
+      int Count = 1;
+      for (std::size_t m = 0; m < Set.size(); ++m) {
+        if (Mask >> m & 1) Sum += Primes_[Set[m]], ++Count;
+      }
+      if (Count >= 3 && !MeanIsPrime(Sum, Count)) return false;
+    }
+    return true;
+  }
+
+  void Extend(std::size_t From, std::size_t K, std::size_t Limit, std::vector<std::size_t>& Set,
+              TSets& Out) const {
+    if (Set.size() == K) {
+      Out.emplace_back();
+      for (const std::size_t i : Set) Out.back().push_back(Primes_[i]);
+      return;
+    }
+    const std::size_t n = Primes_.size();
+    for (std::size_t i = From; i < n && Out.size() < Limit; ++i) {
+      bool Linked = true;
+      for (const std::size_t m : Set) Linked = Linked && MeanIsPrime(Primes_[m] + Primes_[i], 2);
+      if (!Linked || !Completes(Set, i)) continue;
+      Set.push_back(i);
+      Extend(i + 1, K, Limit, Set, Out);
+      Set.pop_back();
+    }
+  }
+
+  std::vector<bool> IsPrime_;
+  std::vector<std::int32_t> Primes_;
+};
 
 TSets Explore(const TFamily& f, int Jobs) {
   TSets Out;
@@ -73,28 +106,29 @@ TSets Explore(const TFamily& f, int Jobs) {
   return Out;
 }
 
-class SmallFamilies : public testing::TestWithParam<TFamily> {};
+// Every family of up to four digits and two to five members, against the
+// reference: the sets in order, and the count.
+class SmallFamilies : public testing::TestWithParam<int> {};
 
 TEST_P(SmallFamilies, MatchTheReferenceInOrderAndCount) {
-  const TFamily f = GetParam();
-  const TSets Want = Reference(f);
-  EXPECT_EQ(Explore(f, 3), Want);
-  EXPECT_EQ(CountFamily(f, {.Jobs = 2}), Want.size());
-  EXPECT_EQ(CountFamilyPlainly(f), Want.size());
-}
-
-std::vector<TFamily> Small() {
-  std::vector<TFamily> All;
-  for (int d = 1; d <= 3; ++d) {
-    for (int k = 2; k <= 4; ++k) All.push_back({d, k});
+  const int Digits = GetParam();
+  const TReference Reference(Digits);
+  for (int K = 2; K <= 5; ++K) {
+    SCOPED_TRACE("K = " + std::to_string(K));
+    const TFamily f{Digits, K};
+    const TSets Want = Reference.Sets(K);
+    EXPECT_EQ(Explore(f, 3), Want);
+    EXPECT_EQ(CountFamily(f, {.Jobs = 2}), Want.size());
+    EXPECT_EQ(CountFamily(f, {.Jobs = 1}), Want.size());
+    if (Digits <= 2) {
+      EXPECT_EQ(CountFamilyPlainly(f), Want.size());
+    }
   }
-  return All;
 }
 
-INSTANTIATE_TEST_SUITE_P(UpToThreeDigits, SmallFamilies, testing::ValuesIn(Small()),
-                         [](const testing::TestParamInfo<TFamily>& i) {
-                           return "Digits" + std::to_string(i.param.Digits) + "Size" +
-                                  std::to_string(i.param.Size);
+INSTANTIATE_TEST_SUITE_P(UpToFourDigits, SmallFamilies, testing::Range(1, 5),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return "Digits" + std::to_string(i.param);
                          });
 
 TEST(ExploreFamily, OrderDoesNotDependOnTheNumberOfJobs) {
@@ -104,15 +138,46 @@ TEST(ExploreFamily, OrderDoesNotDependOnTheNumberOfJobs) {
   EXPECT_EQ(Explore({4, 3}, 7), One);
 }
 
+// Stopped from another thread mid-run, a search returns soon with what it had:
+// a beginning of the ordered sets.
 TEST(ExploreFamily, StopsWhenAsked) {
-  std::atomic<bool> Stop{true};
-  int Emitted = 0;
-  EXPECT_FALSE(ExploreFamily({5, 3}, {.Jobs = 2, .Stop = &Stop},
-                             [&](std::span<const std::int32_t>) { ++Emitted; }));
-  EXPECT_EQ(Emitted, 0);
-  bool Stopped = false;
-  CountFamily({5, 3}, {.Jobs = 2, .Stop = &Stop}, &Stopped);
-  EXPECT_TRUE(Stopped);
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t Before = 2000;  // of 9,550,295
+  std::atomic<bool> Stop{false};
+  std::atomic<std::size_t> Emitted{0};
+  Clock::time_point Asked;
+  std::jthread Stopper([&] {
+    while (Emitted.load() < Before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Asked = Clock::now();
+    Stop = true;
+  });
+  TSets Got;
+  EXPECT_FALSE(ExploreFamily({5, 3}, {.Jobs = 4, .Stop = &Stop},
+                             [&](std::span<const std::int32_t> Set) {
+                               Got.emplace_back(Set.begin(), Set.end());
+                               ++Emitted;
+                             }));
+  const auto Took = Clock::now() - Asked;
+  Stopper.join();
+  EXPECT_LT(Took, std::chrono::seconds(5));
+  ASSERT_GE(Got.size(), Before);
+  EXPECT_LT(Got.size(), 9550295u);
+  EXPECT_EQ(Got, TReference(5).Sets(3, Got.size()));
+
+  // the count, stopped while it sieves, builds its tables or searches
+  for (const int Ms : {0, 20, 300}) {
+    std::atomic<bool> StopCount{false};
+    std::jthread Stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+      Asked = Clock::now();
+      StopCount = true;
+    });
+    bool Stopped = false;
+    CountFamily({7, 3}, {.Jobs = 2, .Stop = &StopCount}, &Stopped);
+    const auto Took = Clock::now() - Asked;
+    EXPECT_TRUE(Stopped) << Ms << " ms";
+    EXPECT_LT(Took, std::chrono::seconds(5)) << Ms << " ms";
+  }
 }
 
 // Writes a set as a fixed-size record: the members' bytes, then filler up to

@@ -14,10 +14,15 @@
 
 #ifdef _WIN32
 #include <io.h>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
 #include <unistd.h>
+
+#include <fstream>
 #endif
 
 #include "explorer.h"
@@ -155,6 +160,34 @@ TFormatSet SetFormatter(TFormat Format) {
   }
 }
 
+// Bytes of memory the system can give a new run without swapping; 0 when unknown.
+std::uint64_t MemoryAvailable() {
+#ifdef _WIN32
+  MEMORYSTATUSEX Status{};
+  Status.dwLength = sizeof Status;
+  return GlobalMemoryStatusEx(&Status) ? Status.ullAvailPhys : 0;
+#else
+  std::ifstream Info("/proc/meminfo");
+  for (std::string Name; Info >> Name;) {
+    std::uint64_t KiB = 0;
+    if (Name == "MemAvailable:" && Info >> KiB) return KiB * 1024;
+    Info.ignore(1 << 10, '\n');
+  }
+  const long Pages = sysconf(_SC_AVPHYS_PAGES), Size = sysconf(_SC_PAGESIZE);
+  return Pages > 0 && Size > 0 ? std::uint64_t(Pages) * std::uint64_t(Size) : 0;
+#endif
+}
+
+std::string Bytes(std::uint64_t n) {
+  char Text[32];
+  const double GiB = double(n) / double(1 << 30);
+  if (GiB >= 1)
+    std::snprintf(Text, sizeof Text, "%.1f GiB", GiB);
+  else
+    std::snprintf(Text, sizeof Text, "%.0f MiB", double(n) / double(1 << 20) + 0.5);
+  return Text;
+}
+
 int UsageError(const std::string& Reason) {
   std::fprintf(stderr, "tarnwick-cli: %s\n%.*s", Reason.c_str(), int(Usage.size()), Usage.data());
   return 2;
@@ -184,6 +217,15 @@ int main(int argc, char* argv[]) {
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
                                 .Stop = &Stop,
                                 .Progress = [&Bar](double Done) { Bar(Done); }};
+  const bool Counting = o.Format == TFormat::Count;
+  const std::uint64_t Need = MemoryNeeded(o.Family, Counting, Explore.Jobs);
+  if (const std::uint64_t Have = MemoryAvailable(); Have != 0 && Need > Have) {
+    std::fprintf(stderr,
+                 "tarnwick-cli: %s of %d-digit primes needs about %s of memory; %s is available\n",
+                 Counting ? "counting the sets" : "listing the sets", o.Family.Digits,
+                 Bytes(Need).c_str(), Bytes(Have).c_str());
+    return 2;
+  }
   if (o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3) {
     // The window's puzzle: the window's own search writes its report.
     TPrimeSearch Window;
@@ -191,7 +233,7 @@ int main(int argc, char* argv[]) {
       Out.Put(Line);
       Out.Put("\n");
     });
-  } else if (o.Format == TFormat::Count) {
+  } else if (Counting) {
     const std::uint64_t n = CountFamily(o.Family, Explore);
     if (!Stop) Out.Put(std::to_string(n) + "\n");
   } else {

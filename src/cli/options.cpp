@@ -10,7 +10,7 @@ const std::string_view Usage =
     "Finds every set of K different D-digit primes in which the mean of every\n"
     "subset of two or more members is a prime. With no options: the window's\n"
     "puzzle, three two-digit primes, and its report.\n"
-    "  --digits D     digits of the primes, 1 to 6 (default 2)\n"
+    "  --digits D     digits of the primes, 1 to 8 (default 2), as memory allows\n"
     "  --size K       members of a set, 2 to 6 (default 3)\n"
     "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
     "  --count        only the number of sets\n"
@@ -51,11 +51,13 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
 
     if (Name == "--digits") {
       const auto d = Number(*Value);
-      if (!d || *d < 1) return {std::nullopt, "--digits takes a number from 1 to 6, not " + Quoted};
+      if (!d || *d < 1) {
+        return {std::nullopt, "--digits takes a number from 1 to " + std::to_string(MaxDigits) +
+                                  ", not " + Quoted};
+      }
       if (*d > MaxDigits) {
-        return {std::nullopt, "--digits " + std::to_string(*d) +
-                                  " is too many: the pair graph would need more memory than a "
-                                  "desktop has (at most 6)"};
+        return {std::nullopt, "--digits " + std::to_string(*d) + " is too many (at most " +
+                                  std::to_string(MaxDigits) + ")"};
       }
       o.Family.Digits = *d;
     } else if (Name == "--size") {

@@ -1,5 +1,7 @@
 #include "explorer.h"
 
+#include "family.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -16,50 +18,10 @@
 namespace tarnwick {
 namespace {
 
-using TPrimeTable = std::vector<std::uint8_t>;  // [n] is 1 when n is prime
-
-std::int32_t Pow10(int d) {
-  std::int32_t p = 1;
-  while (d-- > 0) p *= 10;
-  return p;
-}
-
-// The smallest and largest D-digit numbers that can be prime.
-struct TDigitRange {
-  std::int32_t Lo, Hi;
-};
-TDigitRange DigitRange(int Digits) {
-  return {Digits == 1 ? 2 : Pow10(Digits - 1), Pow10(Digits) - 1};
-}
-
-TPrimeTable Sieve(std::int32_t Limit) {
-  TPrimeTable IsPrime(std::size_t(Limit) + 1, 1);
-  IsPrime[0] = 0;
-  if (Limit >= 1) IsPrime[1] = 0;
-  for (std::int64_t p = 2; p * p <= Limit; ++p) {
-    if (!IsPrime[std::size_t(p)]) continue;
-    for (std::int64_t m = p * p; m <= Limit; m += p) IsPrime[std::size_t(m)] = 0;
-  }
-  return IsPrime;
-}
-
-// Members of one set must agree modulo this number, so the search only ever
-// combines primes of the same residue class:
-// - for every m < K, two members x and y share an m-subset's other m - 1
-//   members, and both sums are multiples of m, so x = y mod m;
-// - with two or more digits a pair's mean is an odd prime, so x + y = 2 mod 4,
-//   which for odd x and y means x = y mod 4;
-// - with two or more digits no member is a multiple of 3, so a multiple of 3
-//   as the sum of three members needs all three alike mod 3.
-std::int32_t ClassModulus(const TFamily& f) {
-  std::int32_t L = 1;
-  for (int m = 2; m < f.Size; ++m) L = std::lcm(L, m);
-  if (f.Digits >= 2) {
-    L = std::lcm(L, 4);
-    if (f.Size >= 3) L = std::lcm(L, 3);
-  }
-  return L;
-}
+using family::ClassModulus;
+using family::DigitRange;
+using family::Sieve;
+using family::TPrimeTable;
 
 // The primes of one residue class and the upper half of their pair graph:
 // row i holds bit j (j > i) when the mean of members i and j is prime. Rows
@@ -126,11 +88,12 @@ void ParallelFor(std::size_t n, int Jobs, F&& Body) {
   Work();
 }
 
-TGraph BuildGraph(const TFamily& f, int Jobs) {
+// Stops early, with rows left empty, once Stop is set: the search then runs no task.
+TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   TGraph g;
   g.Family = f;
   const auto [Lo, Hi] = DigitRange(f.Digits);
-  g.IsPrime = Sieve(Hi);
+  g.IsPrime = Sieve(Hi, Stop);
 
   const std::int32_t L = ClassModulus(f);
   std::map<std::int32_t, std::size_t> ClassOf;
@@ -145,12 +108,14 @@ TGraph BuildGraph(const TFamily& f, int Jobs) {
   }
 
   for (TClass& c : g.Classes) {
+    if (Stop && Stop->load(std::memory_order_relaxed)) break;
     const std::size_t n = c.Members.size();
     c.Words = (n + 63) / 64;
     c.RowStart.resize(n + 1);
     for (std::size_t i = 0; i < n; ++i) c.RowStart[i + 1] = c.RowStart[i] + c.Words - i / 64;
     c.Bits.assign(c.RowStart[n], 0);
     ParallelFor(n, Jobs, [&](std::size_t i) {
+      if (Stop && Stop->load(std::memory_order_relaxed)) return;
       const std::uint32_t a = std::uint32_t(c.Members[i]);
       for (std::size_t j = i + 1; j < n; ++j) {
         if (MeanIsPrime(g.IsPrime, a + std::uint32_t(c.Members[j]), 2)) {
@@ -264,47 +229,9 @@ bool Stopped(const std::atomic<bool>* Stop) {
 
 }  // namespace
 
-std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
-  const TGraph g = BuildGraph(Family, Options.Jobs);
-  std::atomic<std::uint64_t> Total{0}, DoneWeight{0};
-  std::atomic<std::size_t> Next{0};
-  std::size_t Running = std::size_t(std::max(Options.Jobs, 1));
-  std::mutex Lock;
-  std::condition_variable Finished;
-  const auto Work = [&] {
-    TSearch Search(g);
-    std::uint64_t Count = 0;
-    for (std::size_t t; !Stopped(Options.Stop) && (t = Next.fetch_add(1)) < g.Tasks.size();) {
-      const TGraph::TTask& Task = g.Tasks[t];
-      if (Family.Size == 2) {
-        const TClass& c = g.Classes[Task.Class];
-        for (std::size_t w = Task.Index / 64; w < c.Words; ++w) {
-          Count += std::uint64_t(std::popcount(c.Word(Task.Index, w)));
-        }
-      } else {
-        Search.Run(Task, Options.Stop, [&Count] { ++Count; });
-      }
-      DoneWeight += Task.Weight;
-    }
-    Total += Count;
-    std::lock_guard Hold(Lock);
-    if (--Running == 0) Finished.notify_all();
-  };
-  {
-    std::vector<std::jthread> Pool;
-    for (int t = 0; t < std::max(Options.Jobs, 1); ++t) Pool.emplace_back(Work);
-    std::unique_lock Hold(Lock);
-    while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
-      if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
-    }
-  }
-  if (WasStopped) *WasStopped = Stopped(Options.Stop);
-  return Total.load();
-}
-
 bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Formatter,
                  const TWriteText& Write) {
-  const TGraph g = BuildGraph(Family, Options.Jobs);
+  const TGraph g = BuildGraph(Family, Options.Jobs, Options.Stop);
   const int Jobs = std::max(Options.Jobs, 1);
   const auto Stop = [&] { return Stopped(Options.Stop); };
 
@@ -445,6 +372,18 @@ bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const 
           Emit({Set.data(), std::size_t(Family.Size)});
         }
       });
+}
+
+std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs) {
+  if (Counting) return family::CountMemory(Family, Jobs);
+  // BuildGraph's tables: the prime table, a class's members, row starts and the
+  // upper half of its pair graph, and a task and a place in order per prime.
+  const std::uint64_t Primes = family::PrimesOfDigits(Family.Digits);
+  const std::uint64_t Classes = Family.Digits < 2 ? 1 : family::Classes(ClassModulus(Family));
+  const std::uint64_t n = (Primes + Classes - 1) / Classes;  // they share the primes evenly
+  const std::uint64_t Class = n * (sizeof(std::int32_t) + sizeof(std::size_t)) + n * n / 16 + n / 8;
+  return std::uint64_t(DigitRange(Family.Digits).Hi) + 1 + Classes * Class +
+         Primes * (sizeof(TGraph::TTask) + 2 * sizeof(std::uint32_t));
 }
 
 std::uint64_t CountFamilyPlainly(const TFamily& Family) {

@@ -16,7 +16,9 @@ struct TFamily {
   int Size = 3;    // K: MinSize to MaxSize
 };
 
-inline constexpr int MaxDigits = 6;  // the pair graph of 7-digit primes needs tens of GiB
+// Sums of six 8-digit members still fit 32 bits; whether a run fits the
+// machine's memory is MemoryNeeded's business.
+inline constexpr int MaxDigits = 8;
 inline constexpr int MinSize = 2;
 inline constexpr int MaxSize = 6;
 
@@ -56,6 +58,10 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 // Counts the sets of Family; Stopped (if given) tells whether it ended early.
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
                           bool* Stopped = nullptr);
+
+// Bytes of memory a run on Family with Jobs workers needs at its peak, about:
+// counting (Counting) or listing the sets in order (ExploreFamily).
+std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs);
 
 // Counts the sets of Family the plain way, trying every set of Size primes.
 std::uint64_t CountFamilyPlainly(const TFamily& Family);
