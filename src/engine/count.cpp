@@ -202,6 +202,10 @@ class TCounter {
  public:
   explicit TCounter(const TLayout& Lay) : Lay_(Lay) {
     Cand_.assign(std::size_t(Lay.K) * std::size_t(Lay.Q) * Lay.BlockWords, 0);
+    Open2_.assign(std::size_t(Lay.Q) * std::size_t(Lay.Q), 0);
+    Open2Size_.assign(std::size_t(Lay.Q), 0);
+    Open2Run_.assign(std::size_t(Lay.Q), 0);
+    Open2Allowed_.assign(std::size_t(Lay.Q), {});
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
       G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
@@ -215,6 +219,7 @@ class TCounter {
     c_ = &c;
     Stop_ = Stop;
     Count_ = 0;
+    if (++RunNo_ == 0) std::fill(Open2Run_.begin(), Open2Run_.end(), RunNo_++);
     At_[0] = {Rho, Y};
     const std::int32_t Xa = Rho + Lay_.Q * Y;
     auto& Allowed = Allowed_[1];
@@ -332,6 +337,12 @@ class TCounter {
   // [k][i]: residues mod P[i] of blocks still open for member k
   std::array<std::array<std::uint32_t, MaxBlockPrimes>, MaxSize> Allowed_{};
   std::array<std::array<std::uint16_t, MaxBlocks>, MaxSize> Blocks_{};  // [k]: the open ones
+  // Level 2's open blocks for each residue Rho of the second member, filled
+  // when first needed for the current first member (Open2Run_ tells which).
+  std::vector<std::uint16_t> Open2_;                           // [Rho * Q + b]
+  std::vector<std::uint32_t> Open2Size_, Open2Run_;            // [Rho]
+  std::vector<std::array<std::uint32_t, MaxBlockPrimes>> Open2Allowed_;  // [Rho]
+  std::uint32_t RunNo_ = 0;
   std::vector<TWord> Cand_;                         // [k][rho][word]: candidates for member k, k >= 3
   std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
   std::array<std::size_t, MaxSize> GWords_{};  // [m]: words of a row of G_m
@@ -345,11 +356,20 @@ void TCounter::Level(int k) {
   // The streams: every subset S of members 1 ... j that holds j, as (|S| + 1, sum).
   std::array<int, Streams> M{};
   std::array<TSum, Streams> Sum{};
-  auto& Allowed = Allowed_[std::size_t(k)];
-  Allowed = Allowed_[std::size_t(j)];
   for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
     M[Rest] = std::popcount(Rest) + 2;
-    const TSum s = Sum[Rest] = Sums_[Rest | Latest];
+    Sum[Rest] = Sums_[Rest | Latest];
+  }
+  auto& Allowed = Allowed_[std::size_t(k)];
+  // For the second member the open blocks depend on its residue alone (the
+  // first is fixed for the run): worked out once per residue.
+  const bool Cached = Streams == 1 && k == 2;
+  if (Cached && Open2Run_[std::size_t(RhoJ)] == RunNo_) {
+    Allowed = Open2Allowed_[std::size_t(RhoJ)];
+  } else {
+  Allowed = Allowed_[std::size_t(j)];
+  for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
+    const TSum s = Sum[Rest];
     for (int i = 0; i < Lay_.Primes; ++i) {
       // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
       const std::int32_t p = Lay_.P[std::size_t(i)];
@@ -362,8 +382,23 @@ void TCounter::Level(int k) {
       Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
     }
   }
-  auto& Blocks = Blocks_[std::size_t(k)];
-  const std::size_t Open = OpenBlocks(Allowed, Blocks);
+  }
+  const std::uint16_t* Blocks;
+  std::size_t Open;
+  if (Cached) {
+    std::uint16_t* Into = &Open2_[std::size_t(RhoJ) * std::size_t(Lay_.Q)];
+    if (Open2Run_[std::size_t(RhoJ)] != RunNo_) {
+      Open2Size_[std::size_t(RhoJ)] = std::uint32_t(OpenBlocks(Allowed, Blocks_[std::size_t(k)]));
+      std::copy_n(Blocks_[std::size_t(k)].begin(), Open2Size_[std::size_t(RhoJ)], Into);
+      Open2Allowed_[std::size_t(RhoJ)] = Allowed;
+      Open2Run_[std::size_t(RhoJ)] = RunNo_;
+    }
+    Blocks = Into;
+    Open = Open2Size_[std::size_t(RhoJ)];
+  } else {
+    Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
+    Blocks = Blocks_[std::size_t(k)].data();
+  }
   if (Open == 0) return;
 
   const bool Last = k + 1 == Lay_.K;
