@@ -202,10 +202,15 @@ class TCounter {
  public:
   explicit TCounter(const TLayout& Lay) : Lay_(Lay) {
     Cand_.assign(std::size_t(Lay.K) * std::size_t(Lay.Q) * Lay.BlockWords, 0);
-    Open2_.assign(std::size_t(Lay.Q) * std::size_t(Lay.Q), 0);
-    Open2Size_.assign(std::size_t(Lay.Q), 0);
-    Open2Run_.assign(std::size_t(Lay.Q), 0);
-    Open2Allowed_.assign(std::size_t(Lay.Q), {});
+    const std::size_t Q = std::size_t(Lay.Q);
+    Cache_[2].Keys = Q;
+    Cache_[3].Keys = Lay.K > 3 && Q <= 35 ? Q * Q : 0;
+    for (TOpenCache& c : Cache_) {
+      c.Blocks.assign(c.Keys * Q, 0);
+      c.Size.assign(c.Keys, 0);
+      c.Run.assign(c.Keys, 0);
+      c.Allowed.assign(c.Keys, {});
+    }
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
       G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
@@ -219,7 +224,10 @@ class TCounter {
     c_ = &c;
     Stop_ = Stop;
     Count_ = 0;
-    if (++RunNo_ == 0) std::fill(Open2Run_.begin(), Open2Run_.end(), RunNo_++);
+    if (++RunNo_ == 0) {
+      for (TOpenCache& Cache : Cache_) std::fill(Cache.Run.begin(), Cache.Run.end(), RunNo_);
+      ++RunNo_;
+    }
     At_[0] = {Rho, Y};
     const std::int32_t Xa = Rho + Lay_.Q * Y;
     auto& Allowed = Allowed_[1];
@@ -261,8 +269,9 @@ class TCounter {
         if (w == std::size_t(From) / 64) Bits &= ~TWord(0) << (From % 64);
         for (; Bits; Bits &= Bits - 1) {
           if (Stop_ && Stop_->load(std::memory_order_relaxed)) return Count_;
-          Add(1, r, std::int32_t(w * 64) + std::countr_zero(Bits));
-          Level<1>(2);
+          const std::int32_t Y2 = std::int32_t(w * 64) + std::countr_zero(Bits);
+          Add(1, r, Y2);
+          Level<1>(2, r, Y2);
         }
       }
     }
@@ -325,7 +334,7 @@ class TCounter {
   // for the next one by the subsets the latest completes, then counts (for the
   // last) or goes deeper. Inlined into Run, so that it shares Run's instructions.
   template <int Streams>
-  TARNWICK_INLINE void Level(int k);
+  TARNWICK_INLINE void Level(int k, std::int32_t RhoJ, std::int32_t YJ);
 
   const TLayout& Lay_;
   const TClassTables* c_ = nullptr;
@@ -337,11 +346,16 @@ class TCounter {
   // [k][i]: residues mod P[i] of blocks still open for member k
   std::array<std::array<std::uint32_t, MaxBlockPrimes>, MaxSize> Allowed_{};
   std::array<std::array<std::uint16_t, MaxBlocks>, MaxSize> Blocks_{};  // [k]: the open ones
-  // Level 2's open blocks for each residue Rho of the second member, filled
-  // when first needed for the current first member (Open2Run_ tells which).
-  std::vector<std::uint16_t> Open2_;                           // [Rho * Q + b]
-  std::vector<std::uint32_t> Open2Size_, Open2Run_;            // [Rho]
-  std::vector<std::array<std::uint32_t, MaxBlockPrimes>> Open2Allowed_;  // [Rho]
+  // Open blocks for the second member by its residue, and for the third by the
+  // second's and its own (when Q is small), worked out when first needed for
+  // the current first member (Run tells which entries are current).
+  struct TOpenCache {
+    std::size_t Keys = 0;
+    std::vector<std::uint16_t> Blocks;  // [key * Q + b]
+    std::vector<std::uint32_t> Size, Run;  // [key]
+    std::vector<std::array<std::uint32_t, MaxBlockPrimes>> Allowed;  // [key]
+  };
+  std::array<TOpenCache, 4> Cache_;  // [k], k = 2, 3
   std::uint32_t RunNo_ = 0;
   std::vector<TWord> Cand_;                         // [k][rho][word]: candidates for member k, k >= 3
   std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
@@ -349,23 +363,33 @@ class TCounter {
 };
 
 template <int Streams>
-void TCounter::Level(int k) {
-  const int j = k - 1;  // the latest member
-  const auto [RhoJ, YJ] = At_[std::size_t(j)];
-  const std::size_t Latest = std::size_t(1) << (j - 1);
+void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
+  const int j = k - 1;  // the latest member, at RhoJ + Q YJ
   // The streams: every subset S of members 1 ... j that holds j, as (|S| + 1, sum).
   std::array<int, Streams> M{};
   std::array<TSum, Streams> Sum{};
   for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
     M[Rest] = std::popcount(Rest) + 2;
-    Sum[Rest] = Sums_[Rest | Latest];
+    // Sums_[Rest | Latest], from what was stored before this member: a read
+    // of what Add has just stored would wait for the store.
+    TSum t{Sums_[Rest].Div + YJ, Sums_[Rest].Mod + RhoJ};
+    if (t.Mod >= Lay_.Q) t.Mod -= Lay_.Q, ++t.Div;
+    Sum[Rest] = t;
   }
   auto& Allowed = Allowed_[std::size_t(k)];
-  // For the second member the open blocks depend on its residue alone (the
-  // first is fixed for the run): worked out once per residue.
-  const bool Cached = Streams == 1 && k == 2;
-  if (Cached && Open2Run_[std::size_t(RhoJ)] == RunNo_) {
-    Allowed = Open2Allowed_[std::size_t(RhoJ)];
+  // With the first member fixed for the run, the open blocks depend only on
+  // the residues of the later members: looked up once worked out.
+  TOpenCache* Cache = nullptr;
+  std::size_t Key = 0;
+  if constexpr (Streams <= 2) {
+    if (Cache_[std::size_t(k)].Keys) {
+      Cache = &Cache_[std::size_t(k)];
+      Key = k == 2 ? std::size_t(RhoJ) : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
+    }
+  }
+  const bool Known = Cache && Cache->Run[Key] == RunNo_;
+  if (Known) {
+    Allowed = Cache->Allowed[Key];
   } else {
   Allowed = Allowed_[std::size_t(j)];
   for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
@@ -385,16 +409,16 @@ void TCounter::Level(int k) {
   }
   const std::uint16_t* Blocks;
   std::size_t Open;
-  if (Cached) {
-    std::uint16_t* Into = &Open2_[std::size_t(RhoJ) * std::size_t(Lay_.Q)];
-    if (Open2Run_[std::size_t(RhoJ)] != RunNo_) {
-      Open2Size_[std::size_t(RhoJ)] = std::uint32_t(OpenBlocks(Allowed, Blocks_[std::size_t(k)]));
-      std::copy_n(Blocks_[std::size_t(k)].begin(), Open2Size_[std::size_t(RhoJ)], Into);
-      Open2Allowed_[std::size_t(RhoJ)] = Allowed;
-      Open2Run_[std::size_t(RhoJ)] = RunNo_;
+  if (Cache) {
+    std::uint16_t* Into = &Cache->Blocks[Key * std::size_t(Lay_.Q)];
+    if (!Known) {
+      Cache->Size[Key] = std::uint32_t(OpenBlocks(Allowed, Blocks_[std::size_t(k)]));
+      std::copy_n(Blocks_[std::size_t(k)].begin(), Cache->Size[Key], Into);
+      Cache->Allowed[Key] = Allowed;
+      Cache->Run[Key] = RunNo_;
     }
     Blocks = Into;
-    Open = Open2Size_[std::size_t(RhoJ)];
+    Open = Cache->Size[Key];
   } else {
     Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
     Blocks = Blocks_[std::size_t(k)].data();
@@ -434,8 +458,9 @@ void TCounter::Level(int k) {
     const TWord* Words = Out + std::size_t(Rho) * Lay_.BlockWords;
     for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
       for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
-        Add(k, Rho, std::int32_t(w * 64) + std::countr_zero(Bits));
-        if constexpr (Streams < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1);
+        const std::int32_t Y = std::int32_t(w * 64) + std::countr_zero(Bits);
+        Add(k, Rho, Y);
+        if constexpr (Streams < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1, Rho, Y);
       }
     }
   }
