@@ -204,7 +204,7 @@ class TCounter {
     Cand_.assign(std::size_t(Lay.K) * std::size_t(Lay.Q) * Lay.BlockWords, 0);
     const std::size_t Q = std::size_t(Lay.Q);
     Cache_[2].Keys = Q;
-    Cache_[3].Keys = Lay.K > 3 && Q <= 35 ? Q * Q : 0;
+    Cache_[3].Keys = Lay.K > 3 && Q <= 35 ? Q * Q : 0;  // as CountMemory counts
     for (TOpenCache& c : Cache_) {
       c.Blocks.assign(c.Keys * Q, 0);
       c.Size.assign(c.Keys, 0);
@@ -391,21 +391,21 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
   if (Known) {
     Allowed = Cache->Allowed[Key];
   } else {
-  Allowed = Allowed_[std::size_t(j)];
-  for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
-    const TSum s = Sum[Rest];
-    for (int i = 0; i < Lay_.Primes; ++i) {
-      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
-      const std::int32_t p = Lay_.P[std::size_t(i)];
-      const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
-      std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
-      std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t - XaMod_[std::size_t(i)];
-      if (Dead1 < 0) Dead1 += p;
-      if (Dead2 < 0) Dead2 += p;
-      if (Dead2 < 0) Dead2 += p;
-      Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+    Allowed = Allowed_[std::size_t(j)];
+    for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
+      const TSum s = Sum[Rest];
+      for (int i = 0; i < Lay_.Primes; ++i) {
+        // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
+        const std::int32_t p = Lay_.P[std::size_t(i)];
+        const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
+        std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
+        std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t - XaMod_[std::size_t(i)];
+        if (Dead1 < 0) Dead1 += p;
+        if (Dead2 < 0) Dead2 += p;
+        if (Dead2 < 0) Dead2 += p;
+        Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+      }
     }
-  }
   }
   const std::uint16_t* Blocks;
   std::size_t Open;
@@ -564,6 +564,9 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
     Tables += (RowWords(Lay, m) + 8) * std::uint64_t(Lay.Q);
     if (m < f.Size) Thread += RowWords(Lay, m) * std::uint64_t(Lay.Q);
   }
+  // the open-block caches: entries of Q blocks, a size, a stamp and the allowed residues
+  const std::uint64_t Q = std::uint64_t(Lay.Q), Entry = Q * 2 + 8 + 4 * MaxBlockPrimes;
+  Thread += (Q * Entry + (f.Size > 3 && Q <= 35 ? Q * Q * Entry : 0) + 7) / 8;
   const std::uint64_t Words = Classes(Lay.L) * Tables + std::uint64_t(std::max(Jobs, 1)) * Thread;
   return Sieve + Tasks + Words * sizeof(TWord);
 }
