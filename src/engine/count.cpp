@@ -475,7 +475,7 @@ struct TTask {
 }  // namespace
 
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
-  const auto Stopped = [&] { return Options.Stop && Options.Stop->load(); };
+  const auto Stopped = [&] { return family::Stopped(Options.Stop); };
   const auto Finish = [&](std::uint64_t n) {
     if (WasStopped) *WasStopped = Stopped();
     return n;
@@ -503,17 +503,11 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
     Tasks.push_back({std::uint32_t(Class), x % Lay.Q, x / Lay.Q,
                      Family.Size == 2 ? Rest : Rest * Rest});
   }
-  {  // the tables, a class a thread
-    std::atomic<std::size_t> Next{0};
-    const auto Work = [&] {
-      for (std::size_t i; !Stopped() && (i = Next.fetch_add(1)) < Classes.size();) {
-        Classes[i] = MakeTables(Lay, IsPrime, Classes[i].Base, Hi);
-      }
-    };
-    std::vector<std::jthread> Pool;
-    for (int t = 1; t < std::min<int>(Options.Jobs, int(Classes.size())); ++t) Pool.emplace_back(Work);
-    Work();
-  }
+  // the tables, a class a thread
+  family::ParallelFor(Classes.size(), std::min<int>(Options.Jobs, int(Classes.size())),
+                      [&](std::size_t i) {
+                        if (!Stopped()) Classes[i] = MakeTables(Lay, IsPrime, Classes[i].Base, Hi);
+                      });
   if (Stopped()) return Finish(0);
   double TotalWeight = 0;
   for (const TTask& t : Tasks) TotalWeight += t.Weight;

@@ -20,7 +20,9 @@ namespace {
 
 using family::ClassModulus;
 using family::DigitRange;
+using family::ParallelFor;
 using family::Sieve;
+using family::Stopped;
 using family::TPrimeTable;
 
 // The primes of one residue class and the upper half of their pair graph:
@@ -76,18 +78,6 @@ inline bool MeanIsPrime(const TPrimeTable& IsPrime, std::uint32_t Sum, int Count
   return Check(std::uint32_t(Count));
 }
 
-// Runs Body(i) for i in [0, n) on Jobs threads.
-template <class F>
-void ParallelFor(std::size_t n, int Jobs, F&& Body) {
-  std::atomic<std::size_t> Next{0};
-  const auto Work = [&] {
-    for (std::size_t i; (i = Next.fetch_add(1)) < n;) Body(i);
-  };
-  std::vector<std::jthread> Pool;
-  for (int t = 1; t < Jobs; ++t) Pool.emplace_back(Work);
-  Work();
-}
-
 // Stops early, with rows left empty, once Stop is set: the search then runs no task.
 TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   TGraph g;
@@ -108,14 +98,14 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   }
 
   for (TClass& c : g.Classes) {
-    if (Stop && Stop->load(std::memory_order_relaxed)) break;
+    if (Stopped(Stop)) break;
     const std::size_t n = c.Members.size();
     c.Words = (n + 63) / 64;
     c.RowStart.resize(n + 1);
     for (std::size_t i = 0; i < n; ++i) c.RowStart[i + 1] = c.RowStart[i] + c.Words - i / 64;
     c.Bits.assign(c.RowStart[n], 0);
     ParallelFor(n, Jobs, [&](std::size_t i) {
-      if (Stop && Stop->load(std::memory_order_relaxed)) return;
+      if (Stopped(Stop)) return;
       const std::uint32_t a = std::uint32_t(c.Members[i]);
       for (std::size_t j = i + 1; j < n; ++j) {
         if (MeanIsPrime(g.IsPrime, a + std::uint32_t(c.Members[j]), 2)) {
@@ -222,10 +212,6 @@ class TSearch {
   std::vector<std::uint32_t> Sums_;  // [mask]: the sum of the chosen members in mask
   std::vector<std::uint64_t> Cand_;  // a candidate row per depth
 };
-
-bool Stopped(const std::atomic<bool>* Stop) {
-  return Stop && Stop->load();
-}
 
 }  // namespace
 

@@ -16,7 +16,7 @@ TPrimeTable Sieve(std::int32_t Limit, const std::atomic<bool>* Stop) {
   if (Limit >= 1) IsPrime[1] = 0;
   for (std::int64_t p = 2; p * p <= Limit; ++p) {
     if (!IsPrime[std::size_t(p)]) continue;
-    if (Stop && Stop->load(std::memory_order_relaxed)) break;
+    if (Stopped(Stop)) break;
     for (std::int64_t m = p * p; m <= Limit; m += p) IsPrime[std::size_t(m)] = 0;
   }
   return IsPrime;

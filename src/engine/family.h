@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "explorer.h"
@@ -11,6 +13,23 @@
 namespace tarnwick::family {
 
 using TPrimeTable = std::vector<std::uint8_t>;  // [n] is 1 when n is prime
+
+// True once Stop (if given) is set.
+inline bool Stopped(const std::atomic<bool>* Stop) {
+  return Stop && Stop->load();
+}
+
+// Runs Body(i) for i in [0, n) on Jobs threads, this one among them.
+template <class F>
+void ParallelFor(std::size_t n, int Jobs, F&& Body) {
+  std::atomic<std::size_t> Next{0};
+  const auto Work = [&] {
+    for (std::size_t i; (i = Next.fetch_add(1)) < n;) Body(i);
+  };
+  std::vector<std::jthread> Pool;
+  for (int t = 1; t < Jobs; ++t) Pool.emplace_back(Work);
+  Work();
+}
 
 // The smallest and largest D-digit numbers that can be prime.
 struct TDigitRange {
