@@ -21,7 +21,8 @@ using TSets = std::vector<std::vector<std::int32_t>>;
 // The reference: a plain pair-graph enumeration over all D-digit primes, with
 // none of the explorer's residue classes or tables: a set grows by a prime that
 // forms a prime mean with every member (an edge of the pair graph, tested as
-// needed), and stays if every subset it completes has a prime mean. Sets come out in lexicographic order; Limit stops early.
+// needed), and stays if every subset it completes has a prime mean. Sets come out in lexicographic
+// order; Limit stops early.
 class TReference {
  public:
   explicit TReference(int Digits) {
@@ -31,7 +32,8 @@ class TReference {
     IsPrime_.assign(std::size_t(Hi) + 1, true);
     IsPrime_[0] = IsPrime_[1] = false;
     for (std::int32_t p = 2; p * p <= Hi; ++p) {
-      for (std::int32_t m = p * p; IsPrime_[std::size_t(p)] && m <= Hi; m += p) IsPrime_[std::size_t(m)] = false;
+      for (std::int32_t m = p * p; IsPrime_[std::size_t(p)] && m <= Hi; m += p)
+        IsPrime_[std::size_t(m)] = false;
     }
     for (std::int32_t n = Lo; n <= Hi; ++n) {
       if (IsPrime_[std::size_t(n)]) Primes_.push_back(n);
@@ -152,11 +154,11 @@ TEST(ExploreFamily, StopsWhenAsked) {
     Stop = true;
   });
   TSets Got;
-  EXPECT_FALSE(ExploreFamily({5, 3}, {.Jobs = 4, .Stop = &Stop},
-                             [&](std::span<const std::int32_t> Set) {
-                               Got.emplace_back(Set.begin(), Set.end());
-                               ++Emitted;
-                             }));
+  EXPECT_FALSE(
+      ExploreFamily({5, 3}, {.Jobs = 4, .Stop = &Stop}, [&](std::span<const std::int32_t> Set) {
+        Got.emplace_back(Set.begin(), Set.end());
+        ++Emitted;
+      }));
   const auto Took = Clock::now() - Asked;
   Stopper.join();
   EXPECT_LT(Took, std::chrono::seconds(5));

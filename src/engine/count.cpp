@@ -37,8 +37,7 @@
 
 // The popcount instruction is not in the baseline x86-64 set; pick it at run time.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
-#define TARNWICK_WITH_POPCOUNT \
-  __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
+#define TARNWICK_WITH_POPCOUNT __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
 #define TARNWICK_VECTORS 1
 #define TARNWICK_INLINE inline __attribute__((always_inline))
 #else
@@ -57,14 +56,15 @@ constexpr std::size_t MaxBlocks = 4096;  // the largest block modulus, with room
 // What every class of one family shares: the moduli and the block layout.
 struct TLayout {
   int K = 0;
-  std::int32_t L = 1;             // the class modulus
-  std::int32_t Q = 1;             // the block modulus, the product of P
-  int Primes = 0;                 // how many of P are used
+  std::int32_t L = 1;  // the class modulus
+  std::int32_t Q = 1;  // the block modulus, the product of P
+  int Primes = 0;      // how many of P are used
   std::array<std::int32_t, MaxBlockPrimes> P{};
-  std::array<std::vector<std::uint16_t>, MaxBlockPrimes> Crt;  // [i][r]: the block's share, r mod P[i]
-  std::array<std::vector<std::uint8_t>, MaxBlockPrimes> Mod;   // [i][t]: t mod P[i], for t < Q
-  std::int32_t Positions = 0;     // x runs from 0 to Positions - 1 in every class
-  std::size_t BlockWords = 0;     // words of one block's row of positions
+  std::array<std::vector<std::uint16_t>, MaxBlockPrimes>
+      Crt;  // [i][r]: the block's share, r mod P[i]
+  std::array<std::vector<std::uint8_t>, MaxBlockPrimes> Mod;  // [i][t]: t mod P[i], for t < Q
+  std::int32_t Positions = 0;  // x runs from 0 to Positions - 1 in every class
+  std::size_t BlockWords = 0;  // words of one block's row of positions
 };
 
 // One residue class: its tables P_1 ... P_K, Q rows each.
@@ -110,7 +110,8 @@ TLayout MakeLayout(const TFamily& f) {
 // Words of a row of P_m: room for the largest shift of m - 1 members, a block
 // beyond it, and the word a shifted read takes after the last; whole groups of four.
 std::size_t RowWords(const TLayout& Lay, int m) {
-  const std::size_t MaxShift = std::size_t(m - 1) * std::size_t(Lay.Positions) / std::size_t(Lay.Q) + 2;
+  const std::size_t MaxShift =
+      std::size_t(m - 1) * std::size_t(Lay.Positions) / std::size_t(Lay.Q) + 2;
   return (MaxShift / 64 + Lay.BlockWords + 2 + 3) / 4 * 4;
 }
 
@@ -149,8 +150,9 @@ TARNWICK_INLINE TWord At(const TWord* Row, unsigned Shift, std::size_t w) {
 // Candidates & every stream, from position From to the end of the block's
 // Words: stored into Out (Store), or only counted.
 template <int Streams, bool Store>
-TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t From, std::size_t Words,
-                             const TWord* const* Row, const unsigned* Shift) {
+TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t From,
+                                      std::size_t Words, const TWord* const* Row,
+                                      const unsigned* Shift) {
   std::uint64_t Count = 0;
   std::size_t w = From / 64;
   TWord Mask = ~TWord(0) << (From % 64);
@@ -161,7 +163,8 @@ TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t F
   const auto Load = [](TFour& v, const TWord* p) { std::memcpy(&v, p, sizeof v); };
   TFour v, Lo, Hi, Keep;
   const std::size_t Start = w & ~std::size_t(3);
-  for (std::size_t i = 0; i < 4; ++i) Keep[i] = Start + i < w ? 0 : Start + i == w ? Mask : ~TWord(0);
+  for (std::size_t i = 0; i < 4; ++i)
+    Keep[i] = Start + i < w ? 0 : Start + i == w ? Mask : ~TWord(0);
   for (w = Start; w < Words; w += 4) {
     Load(v, In + w);
     v &= Keep;
@@ -247,7 +250,8 @@ class TCounter {
         const std::int32_t r = Blocks_[1][b];
         const std::int32_t From = Y + (r <= Rho);
         const auto [Row, Shift] = Shifted(2, Xa, r);
-        Count_ += Combine<1, false>(c.Row(1, r), nullptr, std::size_t(From), Lay_.BlockWords, &Row, &Shift);
+        Count_ += Combine<1, false>(c.Row(1, r), nullptr, std::size_t(From), Lay_.BlockWords, &Row,
+                                    &Shift);
       }
       return Count_;
     }
@@ -351,13 +355,13 @@ class TCounter {
   // the current first member (Run tells which entries are current).
   struct TOpenCache {
     std::size_t Keys = 0;
-    std::vector<std::uint16_t> Blocks;  // [key * Q + b]
-    std::vector<std::uint32_t> Size, Run;  // [key]
+    std::vector<std::uint16_t> Blocks;                               // [key * Q + b]
+    std::vector<std::uint32_t> Size, Run;                            // [key]
     std::vector<std::array<std::uint32_t, MaxBlockPrimes>> Allowed;  // [key]
   };
   std::array<TOpenCache, 4> Cache_;  // [k], k = 2, 3
   std::uint32_t RunNo_ = 0;
-  std::vector<TWord> Cand_;                         // [k][rho][word]: candidates for member k, k >= 3
+  std::vector<TWord> Cand_;                    // [k][rho][word]: candidates for member k, k >= 3
   std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
   std::array<std::size_t, MaxSize> GWords_{};  // [m]: words of a row of G_m
 };
@@ -384,7 +388,8 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
   if constexpr (Streams <= 2) {
     if (Cache_[std::size_t(k)].Keys) {
       Cache = &Cache_[std::size_t(k)];
-      Key = k == 2 ? std::size_t(RhoJ) : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
+      Key = k == 2 ? std::size_t(RhoJ)
+                   : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
     }
   }
   const bool Known = Cache && Cache->Run[Key] == RunNo_;
@@ -399,7 +404,8 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
         const std::int32_t p = Lay_.P[std::size_t(i)];
         const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
         std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
-        std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t - XaMod_[std::size_t(i)];
+        std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t -
+                             XaMod_[std::size_t(i)];
         if (Dead1 < 0) Dead1 += p;
         if (Dead2 < 0) Dead2 += p;
         if (Dead2 < 0) Dead2 += p;
@@ -441,8 +447,9 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
       Row[std::size_t(s)] = G_[m].data() + std::size_t(t) * GWords_[m] + std::size_t(u) / 64;
       Shift[std::size_t(s)] = unsigned(u) % 64;
     }
-    const TWord* BlockIn = j == 1 ? G_[1].data() + std::size_t(Rho) * GWords_[1]
-                                  : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
+    const TWord* BlockIn =
+        j == 1 ? G_[1].data() + std::size_t(Rho) * GWords_[1]
+               : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
     if (Last) {
       Count_ += Combine<Streams, false>(BlockIn, nullptr, std::size_t(From), Lay_.BlockWords,
                                         Row.data(), Shift.data());
@@ -500,8 +507,8 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
     }
     const std::int32_t x = std::int32_t((n - Classes[std::size_t(Class)].Base) / Lay.L);
     const double Rest = double(Lay.Positions - x);
-    Tasks.push_back({std::uint32_t(Class), x % Lay.Q, x / Lay.Q,
-                     Family.Size == 2 ? Rest : Rest * Rest});
+    Tasks.push_back(
+        {std::uint32_t(Class), x % Lay.Q, x / Lay.Q, Family.Size == 2 ? Rest : Rest * Rest});
   }
   // the tables, a class a thread
   family::ParallelFor(Classes.size(), std::min<int>(Options.Jobs, int(Classes.size())),

@@ -10,16 +10,16 @@
 //   wintest front             a window of its own comes in front, then closes
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
-//   wintest texts TITLE       class and text of each shown control of the window whose title starts with TITLE
-//   wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
+//   wintest texts TITLE       class and text of each shown control of the window whose title starts
+//   with TITLE wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
 //                             (5): its title and its lines of text
 //   wintest caption           a point on its caption: x y
 // and, with the form layer in this process (another process's fonts and cursors
 // cannot be read):
 //   wintest credit            TForm1's credit line: font, alignment, each control's cursor
 //   wintest throwing          runs a form whose button throws once; prints its clicks at the end
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -224,13 +224,14 @@ int Shortcut(const char* File) {
   wchar_t Wide[MAX_PATH] = {};
   char Target[MAX_PATH] = {}, Icon[MAX_PATH] = {};
   int IconIndex = 0;
-  bool Read = MultiByteToWideChar(CP_ACP, 0, File, -1, Wide, MAX_PATH) &&
-              SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                         IID_IShellLinkA, reinterpret_cast<void**>(&Link))) &&
-              SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&Stored))) &&
-              SUCCEEDED(Stored->Load(Wide, STGM_READ)) &&
-              SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
-              SUCCEEDED(Link->GetIconLocation(Icon, MAX_PATH, &IconIndex));
+  bool Read =
+      MultiByteToWideChar(CP_ACP, 0, File, -1, Wide, MAX_PATH) &&
+      SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&Link))) &&
+      SUCCEEDED(Link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&Stored))) &&
+      SUCCEEDED(Stored->Load(Wide, STGM_READ)) &&
+      SUCCEEDED(Link->GetPath(Target, MAX_PATH, nullptr, 0)) &&
+      SUCCEEDED(Link->GetIconLocation(Icon, MAX_PATH, &IconIndex));
   if (Read) std::printf("target=%s icon=%s,%d\n", Target, Icon, IconIndex);
   if (Stored) Stored->Release();
   if (Link) Link->Release();
