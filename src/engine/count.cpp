@@ -32,6 +32,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "explorer.h"
 #include "family.h"
 
@@ -192,6 +196,70 @@ TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t F
   return Count;
 }
 
+// Rows of three-member sets: the sum, over every b in FR (bits From ... End of
+// row words), of the bits set in In & (Row read from b's position plus Offset
+// on), over Span words (a whole number of groups of four).
+struct TRowPair {
+  const TWord* FR;
+  std::size_t From, End;
+  const TWord* In;
+  const TWord* Row;
+  std::size_t Offset, Span;
+};
+
+std::uint64_t SumRowPairPlainly(const TRowPair& p) {
+  std::uint64_t Count = 0;
+  for (std::size_t w = p.From; w < p.End; ++w) {
+    for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
+      const std::size_t u = w * 64 + std::size_t(std::countr_zero(Bits)) + p.Offset;
+      const TWord* Row = p.Row + u / 64;
+      for (std::size_t i = 0; i < p.Span; ++i)
+        Count += std::uint64_t(std::popcount(p.In[i] & At(Row, unsigned(u % 64), i)));
+    }
+  }
+  return Count;
+}
+
+#if TARNWICK_VECTORS
+// The same with AVX2: shifted reads of four words, counted by nibble lookup.
+__attribute__((target("avx2,popcnt,bmi"))) std::uint64_t SumRowPairAvx2(const TRowPair& p) {
+  const __m256i Nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                           1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i Low = _mm256_set1_epi8(0x0f);
+  __m256i Total = _mm256_setzero_si256();
+  for (std::size_t w = p.From; w < p.End; ++w) {
+    for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
+      const std::size_t u = w * 64 + std::size_t(std::countr_zero(Bits)) + p.Offset;
+      const TWord* Row = p.Row + u / 64;
+      const __m128i Right = _mm_cvtsi64_si128(std::int64_t(u % 64));
+      const __m128i Left = _mm_cvtsi64_si128(std::int64_t(64 - u % 64));  // 64: all out
+      for (std::size_t i = 0; i < p.Span; i += 4) {
+        const __m256i Lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i));
+        const __m256i Hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i + 1));
+        const __m256i v =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.In + i)),
+                             _mm256_or_si256(_mm256_srl_epi64(Lo, Right), _mm256_sll_epi64(Hi, Left)));
+        const __m256i n = _mm256_add_epi8(
+            _mm256_shuffle_epi8(Nibbles, _mm256_and_si256(v, Low)),
+            _mm256_shuffle_epi8(Nibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), Low)));
+        Total = _mm256_add_epi64(Total, _mm256_sad_epu8(n, _mm256_setzero_si256()));
+      }
+    }
+  }
+  return std::uint64_t(_mm256_extract_epi64(Total, 0) + _mm256_extract_epi64(Total, 1) +
+                       _mm256_extract_epi64(Total, 2) + _mm256_extract_epi64(Total, 3));
+}
+#endif
+
+std::uint64_t SumRowPair(const TRowPair& p) {
+#if TARNWICK_VECTORS
+  static const bool Avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                           __builtin_cpu_supports("bmi");
+  if (Avx2) return SumRowPairAvx2(p);
+#endif
+  return SumRowPairPlainly(p);
+}
+
 // The depth-first count of the sets that start with one member; one per thread.
 //
 // The first member a, at x_a, is folded into the tables: a subset S of later
@@ -263,6 +331,7 @@ class TCounter {
         Combine<1, true>(c.Row(m, Sigma), Out, 0, Words, &Row, &Shift);
       }
     }
+    if (Lay_.K == 3) return RunThree(Rho, Y);
     const std::size_t Open = OpenBlocks(Allowed, Blocks_[1]);
     for (std::size_t b = 0; b < Open; ++b) {
       const std::int32_t r = Blocks_[1][b];
@@ -282,7 +351,75 @@ class TCounter {
     return Count_;
   }
 
+
  private:
+  // Three members: the pairs b, c after a, counted in either order. The
+  // conditions on (b, c) are symmetric (G_1[b], G_1[c], G_2[b + c]), so over
+  // all ordered pairs of G_1 above x_a, T = sum of G_2[b + c], each set is
+  // counted twice, and b = c once more for each b with G_2[2 b]: the count
+  // is (T - that) / 2. With no order between b and c, every row pair is read
+  // from the same word on, once for rows R < C (twice the popcount) and once
+  // for R = C, which keeps the scans long and alike.
+  TARNWICK_INLINE std::uint64_t RunThree(std::int32_t Rho, std::int32_t Y) {
+    const std::size_t Words = GWords_[1], Q = std::size_t(Lay_.Q);
+    TWord* F = G_[1].data();
+    // G_1 above x_a only
+    for (std::size_t Sigma = 0; Sigma < Q; ++Sigma) {
+      const std::size_t From = std::size_t(Y + (std::int32_t(Sigma) <= Rho));
+      TWord* Row = F + Sigma * Words;
+      std::fill_n(Row, From / 64, 0);
+      Row[From / 64] &= ~TWord(0) << (From % 64);
+    }
+    const std::size_t W0 = std::size_t(Y) / 64 & ~std::size_t(3), Span = Lay_.BlockWords - W0;
+    const TWord* G2 = G_[2].data();
+    const std::size_t G2Words = GWords_[2];
+    const auto G2At = [&](std::int64_t z) {
+      const std::size_t Row = std::size_t(z % Lay_.Q), u = std::size_t(z / Lay_.Q);
+      return (G2[Row * G2Words + u / 64] >> (u % 64)) & 1;
+    };
+    const std::size_t Open = OpenBlocks(Allowed_[1], Blocks_[1]);
+    std::uint64_t Twice = 0, Once = 0, Same = 0;
+    for (std::size_t i = 0; i < Open; ++i) {
+      const std::int32_t R = Blocks_[1][i];
+      // the rows C that can hold c with b in row R
+      std::array<std::uint32_t, MaxBlockPrimes> Allowed = Allowed_[1];
+      for (int k = 0; k < Lay_.Primes; ++k) {
+        const std::int32_t p = Lay_.P[std::size_t(k)];
+        const std::int32_t t = Lay_.Mod[std::size_t(k)][std::size_t(R)];
+        std::int32_t Dead1 = std::int32_t(c_->Empty[2][std::size_t(k)]) - t;
+        std::int32_t Dead2 =
+            std::int32_t(c_->Empty[3][std::size_t(k)]) - t - XaMod_[std::size_t(k)];
+        if (Dead1 < 0) Dead1 += p;
+        if (Dead2 < 0) Dead2 += p;
+        if (Dead2 < 0) Dead2 += p;
+        Allowed[std::size_t(k)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+      }
+      const std::size_t OpenC = OpenBlocks(Allowed, Blocks_[2]);
+      const TWord* FR = F + std::size_t(R) * Words;
+      for (std::size_t j = 0; j < OpenC; ++j) {
+        const std::int32_t C = Blocks_[2][j];
+        if (C < R) continue;
+        std::int32_t t = R + C, Carry = 0;
+        if (t >= Lay_.Q) t -= Lay_.Q, Carry = 1;
+        const std::uint64_t n = SumRowPair({FR, W0, Lay_.BlockWords, F + std::size_t(C) * Words + W0,
+                                            G2 + std::size_t(t) * G2Words,
+                                            std::size_t(Carry) + W0 * 64, Span});
+        (C == R ? Once : Twice) += n;
+      }
+      if (Stop_ && Stop_->load(std::memory_order_relaxed)) return 0;
+    }
+    for (std::size_t Sigma = 0; Sigma < Q; ++Sigma) {
+      const TWord* Row = F + Sigma * Words;
+      for (std::size_t w = W0; w < Lay_.BlockWords; ++w) {
+        for (TWord Bits = Row[w]; Bits; Bits &= Bits - 1) {
+          const std::int64_t x = std::int64_t(Sigma) + Lay_.Q * std::int64_t(w * 64 + std::size_t(std::countr_zero(Bits)));
+          Same += G2At(2 * x);
+        }
+      }
+    }
+    return Count_ = (2 * Twice + Once - Same) / 2;
+  }
+
   struct TSum {  // a sum of positions: Div * Q + Mod, Mod < Q
     std::int32_t Div, Mod;
   };
