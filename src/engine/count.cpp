@@ -196,49 +196,92 @@ TARNWICK_INLINE std::uint64_t Combine(const TWord* In, TWord* Out, std::size_t F
   return Count;
 }
 
-// Rows of three-member sets: the sum, over every b in FR (bits From ... End of
-// row words), of the bits set in In & (Row read from b's position plus Offset
-// on), over Span words (a whole number of groups of four).
+// The last two members, c and d, are counted together (see TCounter): the sum,
+// over every c in the bits of FR (words From to End), of the bits set in
+// In & every stream, stream s read from c's position plus Offset[s] on; over
+// Span words, a whole number of groups of four.
+template <int Streams>
 struct TRowPair {
   const TWord* FR;
   std::size_t From, End;
   const TWord* In;
-  const TWord* Row;
-  std::size_t Offset, Span;
+  std::size_t Span;
+  std::array<const TWord*, Streams> Row;
+  std::array<std::size_t, Streams> Offset;
+  bool WithItself;  // d's row is c's own: count c = d too
 };
 
-std::uint64_t SumRowPairPlainly(const TRowPair& p) {
-  std::uint64_t Count = 0;
+// What a row pair sums: pairs (c, d), and pairs c = d.
+struct TPairSums {
+  std::uint64_t Pairs = 0, Same = 0;
+};
+
+// Whether c at y meets the conditions with itself as d: stream s at c + d is
+// read at Offset[s] + 2 y, less the words In starts after.
+template <int Streams>
+TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t y) {
+  TWord All = 1;
+  for (std::size_t s = 0; s < Streams; ++s) {
+    const std::size_t u = p.Offset[s] - p.From * 64 + 2 * y;
+    All &= p.Row[s][u / 64] >> (u % 64);
+  }
+  return All & 1;
+}
+
+template <int Streams>
+TPairSums SumRowPairPlainly(const TRowPair<Streams>& p) {
+  std::uint64_t Count = 0, Same = 0;
   for (std::size_t w = p.From; w < p.End; ++w) {
     for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
-      const std::size_t u = w * 64 + std::size_t(std::countr_zero(Bits)) + p.Offset;
-      const TWord* Row = p.Row + u / 64;
-      for (std::size_t i = 0; i < p.Span; ++i)
-        Count += std::uint64_t(std::popcount(p.In[i] & At(Row, unsigned(u % 64), i)));
+      const std::size_t y = w * 64 + std::size_t(std::countr_zero(Bits));
+      if (p.WithItself) Same += WithItself(p, y);
+      for (std::size_t i = 0; i < p.Span; ++i) {
+        TWord v = p.In[i];
+        for (int s = 0; s < Streams; ++s) {
+          const std::size_t u = y + p.Offset[std::size_t(s)];
+          v &= At(p.Row[std::size_t(s)] + u / 64, unsigned(u % 64), i);
+        }
+        Count += std::uint64_t(std::popcount(v));
+      }
     }
   }
-  return Count;
+  return {Count, Same};
 }
 
 #if TARNWICK_VECTORS
-// The same with AVX2: shifted reads of four words, counted by nibble lookup.
-__attribute__((target("avx2,popcnt,bmi"))) std::uint64_t SumRowPairAvx2(const TRowPair& p) {
-  const __m256i Nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
-                                           1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+#define TARNWICK_AVX2 __attribute__((target("avx2,popcnt")))
+
+TARNWICK_AVX2 inline __m256i Load(const TWord* w) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+}
+
+// The same with AVX2: four words at a time, counted by a nibble lookup, since
+// taking the words apart for the popcount instruction costs more than the count.
+template <int Streams>
+TARNWICK_AVX2 TPairSums SumRowPairAvx2(const TRowPair<Streams>& p) {
+  std::uint64_t Same = 0;
+  const __m256i Nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
+                                           2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
   const __m256i Low = _mm256_set1_epi8(0x0f);
   __m256i Total = _mm256_setzero_si256();
   for (std::size_t w = p.From; w < p.End; ++w) {
     for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
-      const std::size_t u = w * 64 + std::size_t(std::countr_zero(Bits)) + p.Offset;
-      const TWord* Row = p.Row + u / 64;
-      const __m128i Right = _mm_cvtsi64_si128(std::int64_t(u % 64));
-      const __m128i Left = _mm_cvtsi64_si128(std::int64_t(64 - u % 64));  // 64: all out
+      const std::size_t y = w * 64 + std::size_t(std::countr_zero(Bits));
+      if (p.WithItself) Same += WithItself(p, y);
+      std::array<const TWord*, Streams> Row;
+      __m128i Right[Streams], Left[Streams];
+      for (std::size_t s = 0; s < Streams; ++s) {
+        const std::size_t u = y + p.Offset[s];
+        Row[s] = p.Row[s] + u / 64;
+        Right[s] = _mm_cvtsi64_si128(std::int64_t(u % 64));
+        Left[s] = _mm_cvtsi64_si128(std::int64_t(64 - u % 64));  // 64 shifts all out
+      }
       for (std::size_t i = 0; i < p.Span; i += 4) {
-        const __m256i Lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i));
-        const __m256i Hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Row + i + 1));
-        const __m256i v =
-            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.In + i)),
-                             _mm256_or_si256(_mm256_srl_epi64(Lo, Right), _mm256_sll_epi64(Hi, Left)));
+        __m256i v = Load(p.In + i);
+        for (std::size_t s = 0; s < Streams; ++s) {
+          v = _mm256_and_si256(v, _mm256_or_si256(_mm256_srl_epi64(Load(Row[s] + i), Right[s]),
+                                                  _mm256_sll_epi64(Load(Row[s] + i + 1), Left[s])));
+        }
         const __m256i n = _mm256_add_epi8(
             _mm256_shuffle_epi8(Nibbles, _mm256_and_si256(v, Low)),
             _mm256_shuffle_epi8(Nibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), Low)));
@@ -246,15 +289,16 @@ __attribute__((target("avx2,popcnt,bmi"))) std::uint64_t SumRowPairAvx2(const TR
       }
     }
   }
-  return std::uint64_t(_mm256_extract_epi64(Total, 0) + _mm256_extract_epi64(Total, 1) +
-                       _mm256_extract_epi64(Total, 2) + _mm256_extract_epi64(Total, 3));
+  return {std::uint64_t(_mm256_extract_epi64(Total, 0) + _mm256_extract_epi64(Total, 1) +
+                        _mm256_extract_epi64(Total, 2) + _mm256_extract_epi64(Total, 3)),
+          Same};
 }
 #endif
 
-std::uint64_t SumRowPair(const TRowPair& p) {
+template <int Streams>
+TPairSums SumRowPair(const TRowPair<Streams>& p) {
 #if TARNWICK_VECTORS
-  static const bool Avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                           __builtin_cpu_supports("bmi");
+  static const bool Avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   if (Avx2) return SumRowPairAvx2(p);
 #endif
   return SumRowPairPlainly(p);
@@ -269,6 +313,17 @@ std::uint64_t SumRowPair(const TRowPair& p) {
 // candidates after a are G_1 itself (above x_a), and a later member j narrows
 // them by G_(|S|+1) shifted by sum(S) for each S of members after a that holds j:
 // one stream for the third member, two for the fourth.
+//
+// The last two members are a pair. With members up to j chosen, let F be the
+// candidates for the next member (above x_j). Two more members c and d close a
+// set exactly when both are in F and G_(|S|+2)[sum(S) + c + d] holds for every
+// subset S of the members after a: conditions symmetric in c and d. So over
+// all ordered pairs (c, d) of F the number T of pairs meeting them counts each
+// set twice, and counts c = d once for each c meeting them at d = c: the sets
+// are (T - those) / 2. Without an order between c and d, the popcount for d
+// runs over the whole of F's row: the rows of F are read from one word on,
+// and a pair of rows (R, R') gives the same sum as (R', R), so only R <= R' is
+// read, the sum counted twice when R < R'.
 class TCounter {
  public:
   explicit TCounter(const TLayout& Lay) : Lay_(Lay) {
@@ -331,8 +386,19 @@ class TCounter {
         Combine<1, true>(c.Row(m, Sigma), Out, 0, Words, &Row, &Shift);
       }
     }
-    if (Lay_.K == 3) return RunThree(Rho, Y);
     const std::size_t Open = OpenBlocks(Allowed, Blocks_[1]);
+    if (Lay_.K == 3) {
+      // F is G_1 above x_a
+      for (std::size_t b = 0; b < Open; ++b) {
+        const std::int32_t r = Blocks_[1][b];
+        const std::size_t From = std::size_t(Y + (r <= Rho));
+        TWord* Row = G_[1].data() + std::size_t(r) * GWords_[1];
+        std::fill_n(Row, From / 64, 0);
+        Row[From / 64] &= ~TWord(0) << (From % 64);
+      }
+      Pairs<1>(1, Y, Blocks_[1].data(), Open, G_[1].data(), GWords_[1]);
+      return Count_;
+    }
     for (std::size_t b = 0; b < Open; ++b) {
       const std::int32_t r = Blocks_[1][b];
       const std::int32_t From = Y + (r <= Rho);
@@ -351,75 +417,7 @@ class TCounter {
     return Count_;
   }
 
-
  private:
-  // Three members: the pairs b, c after a, counted in either order. The
-  // conditions on (b, c) are symmetric (G_1[b], G_1[c], G_2[b + c]), so over
-  // all ordered pairs of G_1 above x_a, T = sum of G_2[b + c], each set is
-  // counted twice, and b = c once more for each b with G_2[2 b]: the count
-  // is (T - that) / 2. With no order between b and c, every row pair is read
-  // from the same word on, once for rows R < C (twice the popcount) and once
-  // for R = C, which keeps the scans long and alike.
-  TARNWICK_INLINE std::uint64_t RunThree(std::int32_t Rho, std::int32_t Y) {
-    const std::size_t Words = GWords_[1], Q = std::size_t(Lay_.Q);
-    TWord* F = G_[1].data();
-    // G_1 above x_a only
-    for (std::size_t Sigma = 0; Sigma < Q; ++Sigma) {
-      const std::size_t From = std::size_t(Y + (std::int32_t(Sigma) <= Rho));
-      TWord* Row = F + Sigma * Words;
-      std::fill_n(Row, From / 64, 0);
-      Row[From / 64] &= ~TWord(0) << (From % 64);
-    }
-    const std::size_t W0 = std::size_t(Y) / 64 & ~std::size_t(3), Span = Lay_.BlockWords - W0;
-    const TWord* G2 = G_[2].data();
-    const std::size_t G2Words = GWords_[2];
-    const auto G2At = [&](std::int64_t z) {
-      const std::size_t Row = std::size_t(z % Lay_.Q), u = std::size_t(z / Lay_.Q);
-      return (G2[Row * G2Words + u / 64] >> (u % 64)) & 1;
-    };
-    const std::size_t Open = OpenBlocks(Allowed_[1], Blocks_[1]);
-    std::uint64_t Twice = 0, Once = 0, Same = 0;
-    for (std::size_t i = 0; i < Open; ++i) {
-      const std::int32_t R = Blocks_[1][i];
-      // the rows C that can hold c with b in row R
-      std::array<std::uint32_t, MaxBlockPrimes> Allowed = Allowed_[1];
-      for (int k = 0; k < Lay_.Primes; ++k) {
-        const std::int32_t p = Lay_.P[std::size_t(k)];
-        const std::int32_t t = Lay_.Mod[std::size_t(k)][std::size_t(R)];
-        std::int32_t Dead1 = std::int32_t(c_->Empty[2][std::size_t(k)]) - t;
-        std::int32_t Dead2 =
-            std::int32_t(c_->Empty[3][std::size_t(k)]) - t - XaMod_[std::size_t(k)];
-        if (Dead1 < 0) Dead1 += p;
-        if (Dead2 < 0) Dead2 += p;
-        if (Dead2 < 0) Dead2 += p;
-        Allowed[std::size_t(k)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
-      }
-      const std::size_t OpenC = OpenBlocks(Allowed, Blocks_[2]);
-      const TWord* FR = F + std::size_t(R) * Words;
-      for (std::size_t j = 0; j < OpenC; ++j) {
-        const std::int32_t C = Blocks_[2][j];
-        if (C < R) continue;
-        std::int32_t t = R + C, Carry = 0;
-        if (t >= Lay_.Q) t -= Lay_.Q, Carry = 1;
-        const std::uint64_t n = SumRowPair({FR, W0, Lay_.BlockWords, F + std::size_t(C) * Words + W0,
-                                            G2 + std::size_t(t) * G2Words,
-                                            std::size_t(Carry) + W0 * 64, Span});
-        (C == R ? Once : Twice) += n;
-      }
-      if (Stop_ && Stop_->load(std::memory_order_relaxed)) return 0;
-    }
-    for (std::size_t Sigma = 0; Sigma < Q; ++Sigma) {
-      const TWord* Row = F + Sigma * Words;
-      for (std::size_t w = W0; w < Lay_.BlockWords; ++w) {
-        for (TWord Bits = Row[w]; Bits; Bits &= Bits - 1) {
-          const std::int64_t x = std::int64_t(Sigma) + Lay_.Q * std::int64_t(w * 64 + std::size_t(std::countr_zero(Bits)));
-          Same += G2At(2 * x);
-        }
-      }
-    }
-    return Count_ = (2 * Twice + Once - Same) / 2;
-  }
-
   struct TSum {  // a sum of positions: Div * Q + Mod, Mod < Q
     std::int32_t Div, Mod;
   };
@@ -471,11 +469,27 @@ class TCounter {
     return Open;
   }
 
+  // The open blocks for member k, the latest member in row RhoJ, Sum[s] the
+  // sums of the subsets that hold it (only their residues count here), M[s]
+  // the table each is read in.
+  template <int Streams>
+  std::pair<const std::uint16_t*, std::size_t> OpenFor(int k, std::int32_t RhoJ,
+                                                      const std::array<int, Streams>& M,
+                                                      const std::array<TSum, Streams>& Sum);
+
   // k members are chosen (k >= 2, Streams = 2^(k - 2)): narrows the candidates
-  // for the next one by the subsets the latest completes, then counts (for the
-  // last) or goes deeper. Inlined into Run, so that it shares Run's instructions.
+  // for the next one by the subsets the latest completes, then goes deeper or,
+  // with two members left, counts them as pairs. Inlined into Run, so that it
+  // shares Run's instructions.
   template <int Streams>
   TARNWICK_INLINE void Level(int k, std::int32_t RhoJ, std::int32_t YJ);
+
+  // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
+  // words, open in Blocks) holds the candidates for member k above the latest:
+  // counts the pairs that close a set (Streams = 2^(k - 1)).
+  template <int Streams>
+  TARNWICK_INLINE void Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+                             const TWord* F, std::size_t Words);
 
   const TLayout& Lay_;
   const TClassTables* c_ = nullptr;
@@ -498,10 +512,55 @@ class TCounter {
   };
   std::array<TOpenCache, 4> Cache_;  // [k], k = 2, 3
   std::uint32_t RunNo_ = 0;
-  std::vector<TWord> Cand_;                    // [k][rho][word]: candidates for member k, k >= 3
+  std::vector<TWord> Cand_;                    // [k][rho][word]: candidates for member k, k >= 2
   std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
   std::array<std::size_t, MaxSize> GWords_{};  // [m]: words of a row of G_m
 };
+
+template <int Streams>
+std::pair<const std::uint16_t*, std::size_t> TCounter::OpenFor(int k, std::int32_t RhoJ,
+                                                              const std::array<int, Streams>& M,
+                                                              const std::array<TSum, Streams>& Sum) {
+  const int j = k - 1;
+  auto& Allowed = Allowed_[std::size_t(k)];
+  // With the first member fixed for the run, the open blocks depend only on
+  // the residues of the later members: looked up once worked out.
+  TOpenCache* Cache = nullptr;
+  std::size_t Key = 0;
+  if constexpr (Streams <= 2) {
+    if (k < int(Cache_.size()) && Cache_[std::size_t(k)].Keys) {
+      Cache = &Cache_[std::size_t(k)];
+      Key = k == 2 ? std::size_t(RhoJ)
+                   : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
+    }
+  }
+  const bool Known = Cache && Cache->Run[Key] == RunNo_;
+  if (Known) return {&Cache->Blocks[Key * std::size_t(Lay_.Q)], Cache->Size[Key]};
+  Allowed = Allowed_[std::size_t(j)];
+  for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
+    const TSum s = Sum[Rest];
+    for (int i = 0; i < Lay_.Primes; ++i) {
+      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
+      const std::int32_t p = Lay_.P[std::size_t(i)];
+      const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
+      std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
+      std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t -
+                           XaMod_[std::size_t(i)];
+      if (Dead1 < 0) Dead1 += p;
+      if (Dead2 < 0) Dead2 += p;
+      if (Dead2 < 0) Dead2 += p;
+      Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+    }
+  }
+  const std::size_t Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
+  if (!Cache) return {Blocks_[std::size_t(k)].data(), Open};
+  std::uint16_t* Into = &Cache->Blocks[Key * std::size_t(Lay_.Q)];
+  std::copy_n(Blocks_[std::size_t(k)].begin(), Open, Into);
+  Cache->Size[Key] = std::uint32_t(Open);
+  Cache->Allowed[Key] = Allowed;
+  Cache->Run[Key] = RunNo_;
+  return {Into, Open};
+}
 
 template <int Streams>
 void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
@@ -517,65 +576,20 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
     if (t.Mod >= Lay_.Q) t.Mod -= Lay_.Q, ++t.Div;
     Sum[Rest] = t;
   }
-  auto& Allowed = Allowed_[std::size_t(k)];
-  // With the first member fixed for the run, the open blocks depend only on
-  // the residues of the later members: looked up once worked out.
-  TOpenCache* Cache = nullptr;
-  std::size_t Key = 0;
-  if constexpr (Streams <= 2) {
-    if (Cache_[std::size_t(k)].Keys) {
-      Cache = &Cache_[std::size_t(k)];
-      Key = k == 2 ? std::size_t(RhoJ)
-                   : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
-    }
-  }
-  const bool Known = Cache && Cache->Run[Key] == RunNo_;
-  if (Known) {
-    Allowed = Cache->Allowed[Key];
-  } else {
-    Allowed = Allowed_[std::size_t(j)];
-    for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
-      const TSum s = Sum[Rest];
-      for (int i = 0; i < Lay_.Primes; ++i) {
-        // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
-        const std::int32_t p = Lay_.P[std::size_t(i)];
-        const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
-        std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
-        std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t -
-                             XaMod_[std::size_t(i)];
-        if (Dead1 < 0) Dead1 += p;
-        if (Dead2 < 0) Dead2 += p;
-        if (Dead2 < 0) Dead2 += p;
-        Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
-      }
-    }
-  }
-  const std::uint16_t* Blocks;
-  std::size_t Open;
-  if (Cache) {
-    std::uint16_t* Into = &Cache->Blocks[Key * std::size_t(Lay_.Q)];
-    if (!Known) {
-      Cache->Size[Key] = std::uint32_t(OpenBlocks(Allowed, Blocks_[std::size_t(k)]));
-      std::copy_n(Blocks_[std::size_t(k)].begin(), Cache->Size[Key], Into);
-      Cache->Allowed[Key] = Allowed;
-      Cache->Run[Key] = RunNo_;
-    }
-    Blocks = Into;
-    Open = Cache->Size[Key];
-  } else {
-    Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
-    Blocks = Blocks_[std::size_t(k)].data();
-  }
+  const auto [Blocks, Open] = OpenFor<Streams>(k, RhoJ, M, Sum);
   if (Open == 0) return;
 
-  const bool Last = k + 1 == Lay_.K;
   const std::size_t Stride = std::size_t(Lay_.Q) * Lay_.BlockWords;
-  TWord* Out = Last ? nullptr : &Cand_[std::size_t(k) * Stride];
+  TWord* Out = &Cand_[std::size_t(k) * Stride];
+  const std::size_t W0 = std::size_t(YJ) / 64 & ~std::size_t(3);
   std::array<const TWord*, Streams> Row;
   std::array<unsigned, Streams> Shift;
   for (std::size_t b = 0; b < Open; ++b) {
     const std::int32_t Rho = Blocks[b];
     const std::int32_t From = YJ + (Rho <= RhoJ);  // the first position above member j
+    TWord* Into = Out + std::size_t(Rho) * Lay_.BlockWords;
+    // the pairs read the rows from the group of four that holds YJ on
+    std::fill_n(Into + W0, std::min<std::size_t>(4, Lay_.BlockWords - W0), 0);
     if (std::size_t(From) >= Lay_.BlockWords * 64) continue;
     for (int s = 0; s < Streams; ++s) {
       std::int32_t t = Sum[std::size_t(s)].Mod + Rho, u = Sum[std::size_t(s)].Div;
@@ -587,15 +601,10 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
     const TWord* BlockIn =
         j == 1 ? G_[1].data() + std::size_t(Rho) * GWords_[1]
                : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
-    if (Last) {
-      Count_ += Combine<Streams, false>(BlockIn, nullptr, std::size_t(From), Lay_.BlockWords,
-                                        Row.data(), Shift.data());
-    } else {
-      Combine<Streams, true>(BlockIn, Out + std::size_t(Rho) * Lay_.BlockWords, std::size_t(From),
-                             Lay_.BlockWords, Row.data(), Shift.data());
-    }
+    Combine<Streams, true>(BlockIn, Into, std::size_t(From), Lay_.BlockWords, Row.data(),
+                           Shift.data());
   }
-  if (Last) return;
+  if (k + 2 == Lay_.K) return Pairs<Streams * 2>(k, YJ, Blocks, Open, Out, Lay_.BlockWords);
   for (std::size_t b = 0; b < Open; ++b) {
     const std::int32_t Rho = Blocks[b];
     const std::int32_t From = YJ + (Rho <= RhoJ);
@@ -604,10 +613,48 @@ void TCounter::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
       for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
         const std::int32_t Y = std::int32_t(w * 64) + std::countr_zero(Bits);
         Add(k, Rho, Y);
-        if constexpr (Streams < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1, Rho, Y);
+        if constexpr (Streams * 2 < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1, Rho, Y);
       }
     }
   }
+}
+
+template <int Streams>
+void TCounter::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+                     const TWord* F, std::size_t Words) {
+  const std::size_t W0 = std::size_t(Y) / 64 & ~std::size_t(3), Span = Lay_.BlockWords - W0;
+  // The streams: every subset S of members 1 ... k - 1, as (|S| + 2, sum).
+  std::array<int, Streams> M{};
+  for (std::size_t S = 0; S < Streams; ++S) M[S] = std::popcount(S) + 2;
+  std::uint64_t Twice = 0, Once = 0, Same = 0;
+  for (std::size_t i = 0; i < Open; ++i) {
+    if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+    const std::int32_t R = Blocks[i];
+    const TWord* FR = F + std::size_t(R) * Words;
+    // the rows open for d, with c in row R: c is the latest of S with c added
+    std::array<TSum, Streams> Sum{};
+    for (std::size_t S = 0; S < Streams; ++S) {
+      Sum[S] = {0, Sums_[S].Mod + R};
+      if (Sum[S].Mod >= Lay_.Q) Sum[S].Mod -= Lay_.Q;
+    }
+    const auto [Rows, OpenD] = OpenFor<Streams>(k + 1, R, M, Sum);
+    for (std::size_t d = 0; d < OpenD; ++d) {
+      const std::int32_t D = Rows[d];
+      if (D < R) continue;
+      TRowPair<Streams> p{
+          FR, W0, Lay_.BlockWords, F + std::size_t(D) * Words + W0, Span, {}, {}, D == R};
+      for (std::size_t S = 0; S < Streams; ++S) {
+        const std::size_t m = std::size_t(M[S]);
+        const std::int32_t t = Sums_[S].Mod + R + D;
+        p.Row[S] = G_[m].data() + std::size_t(t % Lay_.Q) * GWords_[m];
+        p.Offset[S] = std::size_t(Sums_[S].Div + t / Lay_.Q) + W0 * 64;
+      }
+      const TPairSums n = SumRowPair(p);
+      (D == R ? Once : Twice) += n.Pairs;
+      Same += n.Same;
+    }
+  }
+  Count_ += (2 * Twice + Once - Same) / 2;
 }
 
 struct TTask {
