@@ -32,17 +32,17 @@
 #include <thread>
 #include <vector>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "explorer.h"
 #include "family.h"
 
-// The popcount instruction is not in the baseline x86-64 set; pick it at run time.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
+// The popcount instruction and AVX2 are not in the baseline x86-64 set; pick
+// them at run time.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__) && \
+    !defined(TARNWICK_PORTABLE)
 #define TARNWICK_WITH_POPCOUNT __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
 #define TARNWICK_VECTORS 1
+#include <immintrin.h>
 #define TARNWICK_INLINE inline __attribute__((always_inline))
 #else
 #define TARNWICK_WITH_POPCOUNT
