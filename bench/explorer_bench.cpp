@@ -1,13 +1,17 @@
 // The family explorer, counting: each row in a process of its own, so that its
 // peak memory is its own; against the budget set for it, and the plain way
 // (every K-set, as the window's search does it) where that takes under a minute.
+// A short row runs several times and shows its median, since one run of a few
+// milliseconds on a shared machine says little.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "explorer.h"
 
@@ -34,6 +38,7 @@ struct TResult {
   std::uint64_t Count = 0;
   double Seconds = 0;
   long PeakKiB = 0;
+  bool Differs = false;
 };
 
 // Runs Count() in a child process: what it found, how long it took, its peak memory.
@@ -59,6 +64,28 @@ TResult InChild(F&& Count) {
   return r;
 }
 
+// Up to five runs in all, while they take under three seconds: the median time, the
+// largest peak memory, and the count (Differs when the runs disagree).
+template <class F>
+TResult Median(F&& Count) {
+  std::vector<TResult> Runs;
+  double Spent = 0;
+  while (Runs.size() < 5 && Spent < 3) {
+    Runs.push_back(InChild(Count));
+    Spent += Runs.back().Seconds;
+  }
+  std::vector<double> Times;
+  TResult r = Runs.front();
+  for (const TResult& Run : Runs) {
+    Times.push_back(Run.Seconds);
+    r.PeakKiB = std::max(r.PeakKiB, Run.PeakKiB);
+    r.Differs |= Run.Count != r.Count;
+  }
+  std::sort(Times.begin(), Times.end());
+  r.Seconds = Times[Times.size() / 2];
+  return r;
+}
+
 }  // namespace
 
 int main() {
@@ -73,13 +100,15 @@ int main() {
       {{6, 3}, 0, 0.6}, {{4, 4}, 1, 0}, {{5, 4}, 1, 0},    {{5, 4}, 0, 0.04}, {{6, 4}, 0, 1.5},
   };
   std::printf(
-      "| digits | size | sets found | cores | time | budget | peak memory | plain, 1 core |\n");
+      "| digits | size | sets found | cores | time (median) | budget | peak memory | plain, 1 core "
+      "|\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const TRow& Row : Rows) {
     const int Jobs = Row.Jobs ? Row.Jobs : Cores;
-    const TResult r = InChild([&] { return CountFamily(Row.Family, {.Jobs = Jobs}); });
-    std::printf("| %d | %d | %llu | %d | %.3f s | ", Row.Family.Digits, Row.Family.Size,
-                static_cast<unsigned long long>(r.Count), Jobs, r.Seconds);
+    const TResult r = Median([&] { return CountFamily(Row.Family, {.Jobs = Jobs}); });
+    std::printf("| %d | %d | %llu%s | %d | %.3f s | ", Row.Family.Digits, Row.Family.Size,
+                static_cast<unsigned long long>(r.Count), r.Differs ? " (runs differ!)" : "", Jobs,
+                r.Seconds);
     if (Row.Budget > 0) {
       std::printf("%g s%s | ", Row.Budget, r.Seconds <= Row.Budget ? "" : " (over)");
     } else {

@@ -1,6 +1,6 @@
 // Counting a family without listing its sets: a set's conditions become
-// shifted bitsets of primes, and the last member of every set is counted by a
-// popcount of their AND.
+// shifted bitsets of primes, and the last two members of every set are
+// counted together, as pairs, by popcounts of their AND.
 //
 // Why this holds. Members of one set share one residue class r mod L (see
 // ClassModulus), and every subset size m from 1 to K divides L (L holds every
@@ -12,7 +12,8 @@
 // set. So with members at x1 < ... < xk chosen, the positions x > xk that can
 // join are the members (P_1) for which, for every subset S of the chosen, bit
 // x + sum(S) of P_(|S|+1) is set: an AND of the tables shifted by the subsets'
-// sums. The last member is never listed, only counted.
+// sums. The last member is never listed, only counted, and the one before it
+// is read only as the bits of a row (see TCounter).
 //
 // Blocks. A table's bits are laid out by x mod Q, Q a product of small primes p
 // outside L and below the smallest member: row sigma of P_m holds the bits
@@ -31,7 +32,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
 
 #include "explorer.h"
 #include "family.h"
@@ -474,8 +474,8 @@ class TCounter {
   // the table each is read in.
   template <int Streams>
   std::pair<const std::uint16_t*, std::size_t> OpenFor(int k, std::int32_t RhoJ,
-                                                      const std::array<int, Streams>& M,
-                                                      const std::array<TSum, Streams>& Sum);
+                                                       const std::array<int, Streams>& M,
+                                                       const std::array<TSum, Streams>& Sum);
 
   // k members are chosen (k >= 2, Streams = 2^(k - 2)): narrows the candidates
   // for the next one by the subsets the latest completes, then goes deeper or,
@@ -518,9 +518,9 @@ class TCounter {
 };
 
 template <int Streams>
-std::pair<const std::uint16_t*, std::size_t> TCounter::OpenFor(int k, std::int32_t RhoJ,
-                                                              const std::array<int, Streams>& M,
-                                                              const std::array<TSum, Streams>& Sum) {
+std::pair<const std::uint16_t*, std::size_t> TCounter::OpenFor(
+    int k, std::int32_t RhoJ, const std::array<int, Streams>& M,
+    const std::array<TSum, Streams>& Sum) {
   const int j = k - 1;
   auto& Allowed = Allowed_[std::size_t(k)];
   // With the first member fixed for the run, the open blocks depend only on
@@ -641,8 +641,8 @@ void TCounter::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::si
     for (std::size_t d = 0; d < OpenD; ++d) {
       const std::int32_t D = Rows[d];
       if (D < R) continue;
-      TRowPair<Streams> p{
-          FR, W0, Lay_.BlockWords, F + std::size_t(D) * Words + W0, Span, {}, {}, D == R};
+      TRowPair<Streams> p{FR, W0, Lay_.BlockWords, F + std::size_t(D) * Words + W0, Span,
+                          {}, {}, D == R};
       for (std::size_t S = 0; S < Streams; ++S) {
         const std::size_t m = std::size_t(M[S]);
         const std::int32_t t = Sums_[S].Mod + R + D;
