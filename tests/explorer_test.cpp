@@ -133,6 +133,29 @@ INSTANTIATE_TEST_SUITE_P(UpToFourDigits, SmallFamilies, testing::Range(1, 5),
                            return "Digits" + std::to_string(i.param);
                          });
 
+// From five digits on the count splits each class into blocks by small primes
+// (five digits: mod 5 for two and three members; six: mod 5 and 7, or mod 7
+// for four members), which smaller families never do. There it must still
+// agree with the listing, a different method.
+TEST(CountFamily, AgreesWithTheListingForFiveDigits) {
+  for (const int K : {2, 3, 4}) {
+    SCOPED_TRACE(std::to_string(K) + " members");
+    std::atomic<std::uint64_t> Listed{0};
+    ASSERT_TRUE(ExploreFamily({5, K}, {.Jobs = 8},
+                              [&](std::span<const std::int32_t>) { Listed.fetch_add(1); }));
+    EXPECT_GT(Listed.load(), 0u);
+    EXPECT_EQ(CountFamily({5, K}, {.Jobs = 1}), Listed.load());
+    EXPECT_EQ(CountFamily({5, K}, {.Jobs = 8}), Listed.load());
+  }
+}
+
+// Six digits, as listed once (four members: 25 s on 8 cores) and as the
+// pair-graph count found them (three members).
+TEST(CountFamily, AgreesWithEarlierCountsForSixDigits) {
+  EXPECT_EQ(CountFamily({6, 3}, {.Jobs = 8}), 2500490710u);
+  EXPECT_EQ(CountFamily({6, 4}, {.Jobs = 8}), 3024555u);
+}
+
 TEST(ExploreFamily, OrderDoesNotDependOnTheNumberOfJobs) {
   const TSets One = Explore({4, 3}, 1);
   ASSERT_GT(One.size(), 1000u);
