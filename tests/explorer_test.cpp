@@ -149,10 +149,16 @@ TEST(CountFamily, AgreesWithTheListingForFiveDigits) {
   }
 }
 
-// Six digits, as listed once (four members: 25 s on 8 cores) and as the
-// pair-graph count found them (three members).
-TEST(CountFamily, AgreesWithEarlierCountsForSixDigits) {
+// Six digits, as the pair-graph count found them (three members) and as listed
+// once (four members: 25 s on 8 cores).
+TEST(CountFamily, AgreesWithTheEarlierCountForSixDigitsThreeMembers) {
   EXPECT_EQ(CountFamily({6, 3}, {.Jobs = 8}), 2500490710u);
+}
+
+TEST(CountFamily, AgreesWithTheListingForSixDigitsFourMembers) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a minute with the sanitizers in; the default build counts them";
+#endif
   EXPECT_EQ(CountFamily({6, 4}, {.Jobs = 8}), 3024555u);
 }
 
