@@ -534,8 +534,10 @@ std::pair<const std::uint16_t*, std::size_t> TCounter::OpenFor(
                    : std::size_t(At_[1].Rho) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
     }
   }
-  const bool Known = Cache && Cache->Run[Key] == RunNo_;
-  if (Known) return {&Cache->Blocks[Key * std::size_t(Lay_.Q)], Cache->Size[Key]};
+  if (Cache && Cache->Run[Key] == RunNo_) {
+    Allowed = Cache->Allowed[Key];  // the next member's blocks start from these
+    return {&Cache->Blocks[Key * std::size_t(Lay_.Q)], Cache->Size[Key]};
+  }
   Allowed = Allowed_[std::size_t(j)];
   for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
     const TSum s = Sum[Rest];
