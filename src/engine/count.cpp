@@ -56,6 +56,13 @@ namespace {
 using TWord = std::uint64_t;
 constexpr int MaxBlockPrimes = 3;
 constexpr std::size_t MaxBlocks = 4096;  // the largest block modulus, with room
+// Rows a block keeps at the least. The tests' build asks for fewer, so that
+// five digits split into as many blocks as seven do here.
+#ifdef TARNWICK_BLOCK_ROWS
+constexpr std::int32_t MinBlockRows = TARNWICK_BLOCK_ROWS;
+#else
+constexpr std::int32_t MinBlockRows = 512;
+#endif
 
 // What every class of one family shares: the moduli and the block layout.
 struct TLayout {
@@ -93,7 +100,7 @@ TLayout MakeLayout(const TFamily& f) {
   // Enough primes to skip work, few enough that a block keeps a few words.
   for (const std::int32_t p : {5, 7, 11, 13, 17, 19}) {
     if (Lay.Primes == MaxBlockPrimes || Lay.L % p == 0 || p >= Lo) continue;
-    if (Lay.Positions / (Lay.Q * p) < 512) break;
+    if (Lay.Positions / (Lay.Q * p) < MinBlockRows) break;
     Lay.P[std::size_t(Lay.Primes++)] = p;
     Lay.Q *= p;
   }
