@@ -8,7 +8,10 @@ runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
 
-echo "# Tarnwick benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+# Hosts of one kind differ in processor generation and clock: say which ran this.
+cpu=$(awk -F': *' '/^model name/ { n = $2 } /^cpu family/ { f = $2 } /^model[ \t]*:/ { m = $2 }
+  /^cpu MHz/ { h = $2 } END { printf "%s, family %s model %s, %.0f MHz", n, f, m, h }' /proc/cpuinfo)
+echo "# Tarnwick benchmarks, $(date -u +%Y-%m-%d), $(nproc) cores ($cpu), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "## Engine: one whole search into a line list"
 echo
