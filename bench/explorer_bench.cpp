@@ -100,8 +100,8 @@ int main() {
       {{6, 3}, 0, 0.6}, {{4, 4}, 1, 0}, {{5, 4}, 1, 0},    {{5, 4}, 0, 0.04}, {{6, 4}, 0, 1.5},
   };
   std::printf(
-      "| digits | size | sets found | cores | time (median) | budget | peak memory | plain, 1 core "
-      "|\n");
+      "| digits | size | sets found | cores | time (median) | budget |"
+      " peak memory | plain, 1 core |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const TRow& Row : Rows) {
     const int Jobs = Row.Jobs ? Row.Jobs : Cores;
@@ -115,8 +115,8 @@ int main() {
       std::printf("- | ");
     }
     std::printf("%.1f MiB |", double(r.PeakKiB) / 1024);
-    if (Row.Jobs == 1 &&
-        Sets(Row.Family) < 4e8) {  // about a minute's work for the plain method here
+    // 4e8 sets are about a minute's work for the plain method here
+    if (Row.Jobs == 1 && Sets(Row.Family) < 4e8) {
       const TResult p = InChild([&] { return CountFamilyPlainly(Row.Family); });
       std::printf(" %.3f s%s |\n", p.Seconds, p.Count == r.Count ? "" : " (differs!)");
     } else {
