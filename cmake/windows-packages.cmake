@@ -1,54 +1,56 @@
 # The Windows downloads, made by the build in build-windows beside bin/:
-#   tarnwick-<version>-win64.exe  an NSIS installer (Program Files, Start menu, Apps and features)
+#   tarnwick-<version>-win64.exe  an NSIS installer (for all users or one, Start menu, Apps and features)
 #   tarnwick-<version>-win64.zip  the program to run from any folder, with its licence and a read-me
 set(CPACK_GENERATOR "NSIS;ZIP")
 set(CPACK_PACKAGE_FILE_NAME tarnwick-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES OFF)  # the linker strips already; stripping again only changes the time stamp
 set(CPACK_VERBATIM_VARIABLES ON)  # the NSIS lines below reach the script with their \ and $ as written
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+# The text files as Windows editors expect them, with CR LF line ends.
+set(_text ${PROJECT_BINARY_DIR}/windows-text)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${_text}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/res/portable/README.txt ${_text}/portable/README.txt @ONLY
+  NEWLINE_STYLE CRLF)
+install(FILES ${_text}/LICENSE.txt DESTINATION .)
 # Only the zip carries the read-me; the per-generator file below adds it at cpack time.
-set(CPACK_TARNWICK_PORTABLE_DIR ${PROJECT_SOURCE_DIR}/res/portable)
+set(CPACK_TARNWICK_PORTABLE_DIR ${_text}/portable)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/windows-cpack-generator.cmake)
 
+# The installer's script is the project's own (nsis/NSIS.template.in): per-user or
+# all-users installs, upgrades in place and a running program need more than the stock one.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarnwick)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarnwick)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Tarnwick)
 set(CPACK_NSIS_DISPLAY_NAME Tarnwick)
+set(CPACK_NSIS_BRANDING_TEXT "Tarnwick ${PROJECT_VERSION}, ${CPACK_PACKAGE_VENDOR}")
 set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/res/MAINICON.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/res/MAINICON.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarnwick.exe)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# The Start-menu shortcut names the program's icon itself; both passes of the uninstaller
-# over the Start-menu folder (the remembered one and the recorded one) remove it.
-set(CPACK_NSIS_CREATE_ICONS_EXTRA
-  "CreateShortCut \"$SMPROGRAMS\\$STARTMENU_FOLDER\\Tarnwick.lnk\" \"$INSTDIR\\tarnwick.exe\" \"\" \"$INSTDIR\\tarnwick.exe\" 0")
-set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete \"$SMPROGRAMS\\$MUI_TEMP\\Tarnwick.lnk\"")
+set(CPACK_RESOURCE_FILE_LICENSE ${_text}/LICENSE.txt)
+set(CPACK_TARNWICK_COPYRIGHT "Copyright (c) 2026 The Tarnwick project, MIT License")
 
-set(_uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
-# A 64-bit installer for a 64-bit program, and its own version record.
-set(CPACK_NSIS_DEFINES "
-  Target amd64-unicode
-  !include FileFunc.nsh
-  VIProductVersion ${PROJECT_VERSION}
-  VIFileVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=1033 ProductName Tarnwick
-  VIAddVersionKey /LANG=1033 ProductVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=1033 FileVersion ${PROJECT_VERSION}
-  VIAddVersionKey /LANG=1033 FileDescription \"Tarnwick installer\"
-  VIAddVersionKey /LANG=1033 CompanyName \"${CPACK_PACKAGE_VENDOR}\"
-  VIAddVersionKey /LANG=1033 LegalCopyright \"Copyright (c) 2026 The Tarnwick project, MIT License\"
-  ; The vendor key holds only our key, which the uninstaller has dropped by now.
-  Function un.onUninstSuccess
-    DeleteRegKey /ifempty SHCTX \"Software\\${CPACK_PACKAGE_VENDOR}\"
-  FunctionEnd")
-# Apps and features shows the size; the uninstaller drops the whole key with the rest.
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  \${GetSize} \"$INSTDIR\" \"/S=0K\" $0 $1 $2
-  IntFmt $0 \"0x%08X\" $0
-  WriteRegDWORD SHCTX \"${_uninstall_key}\" EstimatedSize $0")
+# Authenticode signing of tarnwick.exe, the uninstaller and the installer, when given a
+# PKCS#12 file (certificate and key). The password, if any, is read from a file at build
+# time, so that it reaches neither the cache nor a command line.
+set(TARNWICK_SIGN_PKCS12 "" CACHE FILEPATH
+  "PKCS#12 file to sign the Windows program and installer with (empty: unsigned)")
+set(TARNWICK_SIGN_PASSWORD_FILE "" CACHE FILEPATH
+  "File whose first line is the PKCS#12 file's password (empty: none)")
+set(TARNWICK_SIGN_TIMESTAMP_URL "" CACHE STRING
+  "RFC 3161 timestamp server for the signatures (empty: no timestamp)")
+set(CPACK_TARNWICK_SIGN_COMMAND "")
+if(TARNWICK_SIGN_PKCS12)
+  find_program(TARNWICK_OSSLSIGNCODE osslsigncode REQUIRED)
+  set(_sign_script ${PROJECT_BINARY_DIR}/sign.cmake)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/sign.cmake.in ${_sign_script} @ONLY)
+  add_custom_command(TARGET tarnwick POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:tarnwick> -P ${_sign_script}
+    VERBATIM)
+  # makensis runs this through the shell, with %1 the file to sign.
+  set(CPACK_TARNWICK_SIGN_COMMAND "\"${CMAKE_COMMAND}\" \"-DFILE=%1\" -P \"${_sign_script}\"")
+endif()
 
 # Both downloads are remade whenever the program or what goes with it changes; a
 # build on Windows without NSIS makes neither (cpack -G ZIP still makes the zip).
@@ -62,7 +64,8 @@ add_custom_command(OUTPUT ${_downloads}
   COMMAND ${CMAKE_CPACK_COMMAND} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   DEPENDS tarnwick ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${CPACK_PROJECT_CONFIG_FILE}
-    ${PROJECT_SOURCE_DIR}/LICENSE ${CPACK_TARNWICK_PORTABLE_DIR}/README.txt ${CPACK_NSIS_MUI_ICON}
+    ${_text}/LICENSE.txt ${CPACK_TARNWICK_PORTABLE_DIR}/README.txt ${CPACK_NSIS_MUI_ICON}
+    ${CPACK_MODULE_PATH}/NSIS.template.in
   COMMENT "Packing ${CPACK_PACKAGE_FILE_NAME}.exe and .zip"
   VERBATIM)
 add_custom_target(windows_downloads ALL DEPENDS ${_downloads})

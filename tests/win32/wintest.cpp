@@ -14,6 +14,10 @@
 //   with TITLE wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
 //                             (5): its title and its lines of text
 //   wintest caption           a point on its caption: x y
+//   wintest run COMMAND-LINE  starts a program with exactly that command line, as a deployment
+//                             tool would (CreateProcess), and returns its exit code
+//   wintest hold SECONDS      runs SECONDS without a window: copied over tarnwick.exe, a
+//                             running program that holds its file and cannot be closed
 // and, with the form layer in this process (another process's fonts and cursors
 // cannot be read):
 //   wintest credit            TForm1's credit line: font, alignment, each control's cursor
@@ -278,6 +282,25 @@ int Texts(const char* Title) {
   return 0;
 }
 
+// Runs CommandLine as given (no quoting added) and waits; its exit code, or 255.
+int Run(const char* CommandLine) {
+  std::string Line = CommandLine;  // CreateProcess may write to the buffer
+  STARTUPINFOA Startup{};
+  Startup.cb = sizeof Startup;
+  PROCESS_INFORMATION Process{};
+  if (!CreateProcessA(nullptr, Line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &Startup,
+                      &Process)) {
+    std::fprintf(stderr, "wintest: cannot start %s\n", CommandLine);
+    return 255;
+  }
+  WaitForSingleObject(Process.hProcess, INFINITE);
+  DWORD Code = 255;
+  GetExitCodeProcess(Process.hProcess, &Code);
+  CloseHandle(Process.hThread);
+  CloseHandle(Process.hProcess);
+  return int(Code);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -289,6 +312,13 @@ int main(int argc, char* argv[]) {
   if (Command == "texts" && argc == 3) return Texts(argv[2]);
   if (Command == "credit") return Credit();
   if (Command == "throwing") return Throwing();
+  if (Command == "run" && argc == 3) return Run(argv[2]);
+  if (Command == "hold" && argc == 3) {
+    std::puts("holding");
+    std::fflush(stdout);
+    Sleep(DWORD(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
 
   HWND Window = FindTarnwick();
   if (!Window) {
