@@ -31,7 +31,7 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME tarnwick.exe)
 set(CPACK_RESOURCE_FILE_LICENSE ${_text}/LICENSE.txt)
 set(CPACK_TARNWICK_COPYRIGHT "Copyright (c) 2026 The Tarnwick project, MIT License")
 
-# Authenticode signing of tarnwick.exe, the uninstaller and the installer, when given a
+# Authenticode signing of the downloads' tarnwick.exe, the uninstaller and the installer, when given a
 # PKCS#12 file (certificate and key). The password, if any, is read from a file at build
 # time, so that it reaches neither the cache nor a command line.
 set(TARNWICK_SIGN_PKCS12 "" CACHE FILEPATH
@@ -45,9 +45,9 @@ if(TARNWICK_SIGN_PKCS12)
   find_program(TARNWICK_OSSLSIGNCODE osslsigncode REQUIRED)
   set(_sign_script ${PROJECT_BINARY_DIR}/sign.cmake)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/sign.cmake.in ${_sign_script} @ONLY)
-  add_custom_command(TARGET tarnwick POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:tarnwick> -P ${_sign_script}
-    VERBATIM)
+  # The copy the downloads carry, once cpack has installed it into its staging folder.
+  install(CODE "set(FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/$<TARGET_FILE_NAME:tarnwick>\")
+    include(\"${_sign_script}\")")
   # makensis runs this through the shell, with %1 the file to sign.
   set(CPACK_TARNWICK_SIGN_COMMAND "\"${CMAKE_COMMAND}\" \"-DFILE=%1\" -P \"${_sign_script}\"")
 endif()
