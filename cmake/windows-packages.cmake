@@ -28,6 +28,7 @@ set(CPACK_NSIS_URL_INFO_ABOUT ${PROJECT_HOMEPAGE_URL})
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/res/MAINICON.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/res/MAINICON.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarnwick.exe)
+set(CPACK_TARNWICK_WIZARD_BITMAP ${PROJECT_SOURCE_DIR}/res/wizard.bmp)  # tools/draw_wizard.py
 set(CPACK_RESOURCE_FILE_LICENSE ${_text}/LICENSE.txt)
 set(CPACK_TARNWICK_COPYRIGHT "Copyright (c) 2026 The Tarnwick project, MIT License")
 
@@ -65,7 +66,7 @@ add_custom_command(OUTPUT ${_downloads}
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   DEPENDS tarnwick ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${CPACK_PROJECT_CONFIG_FILE}
     ${_text}/LICENSE.txt ${CPACK_TARNWICK_PORTABLE_DIR}/README.txt ${CPACK_NSIS_MUI_ICON}
-    ${CPACK_MODULE_PATH}/NSIS.template.in
+    ${CPACK_MODULE_PATH}/NSIS.template.in ${CPACK_TARNWICK_WIZARD_BITMAP}
   COMMENT "Packing ${CPACK_PACKAGE_FILE_NAME}.exe and .zip"
   VERBATIM)
 add_custom_target(windows_downloads ALL DEPENDS ${_downloads})

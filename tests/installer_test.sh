@@ -6,8 +6,8 @@
 #     a silent install over a running copy (closed and replaced) and over a copy that
 #     cannot be closed (exit 2, the old install intact); the uninstaller likewise;
 #     a silent uninstall after which the prefix is as it was;
-#  2. a custom folder: the wizard and a silent reinstall keep it, the finish page
-#     starts the program;
+#  2. a custom folder: the wizard (asking to close a running Tarnwick first) and a
+#     silent reinstall keep it, the finish page starts the program;
 #  3. the current user only (/CurrentUser): under %LOCALAPPDATA%\Programs and HKCU,
 #     removed by the entry's QuietUninstallString.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
@@ -263,6 +263,7 @@ timeout 60 wine "$setup" /S "/D=$dir" || fail "the install to $dir failed ($?)"
 installed "$unixdir"
 # The wizard offers the folder in use, and installs for all users again (the choice its
 # page offers an administrator); its last page starts the program.
+run_tarnwick "$dir\\tarnwick.exe"
 wine "$setup" &
 wizard=$!
 page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
@@ -273,6 +274,13 @@ poll 10 page_has "Button: Install for anyone using this computer" &&
   page_has "Button: Install just for me" || fail "no page to choose for whom: $(cat "$work/page")"
 xdotool key Return
 poll 10 page_has "Edit: $dir" || fail "the wizard offers another folder: $(grep Edit "$work/page")"
+# Tarnwick runs: Install asks to close it, and goes on once it is closed.
+xdotool key Return
+poll 30 page_has "Static: Tarnwick is running. Close it and press Retry." ||
+  fail "the wizard did not ask to close Tarnwick: $(cat "$work/page")"
+W close
+poll 10 ended "$tarnwick" || fail "Tarnwick runs on after WM_CLOSE"
+wait "$tarnwick"
 xdotool key Return
 poll 30 page_has "Button: Run Tarnwick" || fail "the finish page has no Run Tarnwick box: $(cat "$work/page")"
 xdotool key Return
