@@ -151,6 +151,11 @@ run_tarnwick() {
   case $found in count=1\ *) ;; *) fail "windows found: $found" ;; esac
 }
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# reap PID: its exit code, once it has ended; a check that failed may have left it running.
+reap() {
+  ended "$1" || kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
 # hold FOLDER: a stand-in for a Tarnwick that cannot be closed runs as FOLDER's
 # tarnwick.exe, holding the file (pid in $holder).
 hold() {
@@ -182,7 +187,7 @@ asks() { W texts "Tarnwick Setup" | grep -q "Are you sure you want to quit Tarnw
 poll 10 asks || fail "Cancel did not ask to confirm"
 xdotool key Return
 poll 10 ended "$wizard" || fail "the wizard runs on after Cancel"
-wait "$wizard"
+reap "$wizard"
 rc=$?
 [ $rc -eq 1 ] || fail "the cancelled wizard exited with $rc, want 1 (cancelled)"
 
@@ -207,7 +212,7 @@ no_entry HKCU
 run_tarnwick "$dir\\tarnwick.exe"
 W close || fail "could not ask the window to close"
 poll 10 ended "$tarnwick" || fail "the installed program runs on after WM_CLOSE"
-wait "$tarnwick"
+reap "$tarnwick"
 rc=$?
 [ $rc -eq 0 ] || fail "the installed program exited with $rc, want 0"
 
@@ -220,7 +225,7 @@ rc=$?
 [ $rc -eq 0 ] || fail "the install over a running copy exited with $rc, want 0 (closed and replaced)"
 ended "$tarnwick" || fail "the install left the running copy running"
 cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the install over a running copy did not replace it"
-wait "$tarnwick"
+reap "$tarnwick"
 
 # A copy that does not close: the install stops with exit code 2 before it changes
 # anything (the licence, marked here, is not rewritten), and the entry stays.
@@ -242,7 +247,7 @@ rc=$?
 [ -f "$unixdir/LICENSE.txt" ] && [ -f "$unixdir/Uninstall.exe" ] && [ -f "$drive/$all_menu/Tarnwick.lnk" ] &&
   entry HKLM | cmp -s - "$work/entry.held" || fail "the uninstall that stopped removed parts of the install"
 kill "$holder"
-wait "$holder" 2>/dev/null
+reap "$holder"
 
 # The uninstaller as Apps and features starts it, over a running Tarnwick: it hands over
 # to its copy and returns; the copy closes the program and removes everything.
@@ -280,14 +285,14 @@ poll 30 page_has "Static: Tarnwick is running. Close it and press Retry." ||
   fail "the wizard did not ask to close Tarnwick: $(cat "$work/page")"
 W close
 poll 10 ended "$tarnwick" || fail "Tarnwick runs on after WM_CLOSE"
-wait "$tarnwick"
+reap "$tarnwick"
 xdotool key Return
 poll 30 page_has "Button: Run Tarnwick" || fail "the finish page has no Run Tarnwick box: $(cat "$work/page")"
 xdotool key Return
 W find >/dev/null || fail "Finish with Run Tarnwick checked did not start the program"
 W close
 poll 10 ended "$wizard" || fail "the wizard runs on after Finish"
-wait "$wizard"
+reap "$wizard"
 rc=$?
 [ $rc -eq 0 ] || fail "the wizard's install exited with $rc, want 0"
 # A silent reinstall without /D= goes there too: one copy, one entry, one shortcut.
