@@ -47,8 +47,8 @@ class TClickLabel final : public QLabel {
     if (!hasFocus()) return;
     QStyleOptionFocusRect Frame;
     Frame.initFrom(this);
-    const QRect Text = style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()),
-                                             isEnabled(), text());
+    const QRect Text =
+        style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), text());
     Frame.rect = Text.adjusted(-2, 0, 2, 0) & rect();
     QPainter Painter(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Frame, &Painter, this);
