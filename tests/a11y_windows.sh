@@ -13,8 +13,8 @@ rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
 
 start_wine
 
-wine "$bin/tarnwick.exe" &
-pid=$!
+spawn wine "$bin/tarnwick.exe"
+pid=$spawned
 P() { wine "$bin/a11y_probe.exe" "$@"; }
 # probe_is CLASS INDEX WANT...: the probe's lines for that control include each of WANT.
 probe_is() {
@@ -34,5 +34,6 @@ probe_is TarnwickForm 0 "name=Tarnwick"
 [ "$(P hidden Static)" = 1 ] || fail "$(P hidden Static) hidden labels, want 1 (the memo's)"
 
 P close
-poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program runs on after WM_CLOSE"
+ended "$pid"
+[ $? -ne 124 ] || fail "the program runs on after WM_CLOSE"
 finish a11y_windows
