@@ -26,6 +26,31 @@ fails=0
 work=${work:-$(mktemp -d)}
 mkdir -p "$work"
 stack=()
+stack_file="$work/.stack"
+: >"$stack_file"
+
+# detach CMD...: starts CMD in a session of its own outside this script's process tree, and
+# sets $spawned to its PID (it is no child of the script: wait for it with ended, not wait).
+detach() {
+  (setsid "$@" &
+    echo $! >"$work/.detached")
+  spawned=$(cat "$work/.detached")
+}
+
+# A test runner's time limit (CTest's) kills the script and the processes under it at once,
+# where no trap runs; Wine's programs, outside that tree, would stay. A watcher outside it
+# ends what the stack file still lists, and the prefix's Wine programs through its server,
+# once the script is gone without having ended them itself.
+detach bash -c '
+  while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  [ -s "$2" ] || exit 0
+  prefix=$(cat "$2.wine" 2>/dev/null)
+  [ -n "$prefix" ] && WINEPREFIX=$prefix timeout 10 wineserver -k 2>/dev/null
+  tac "$2" | xargs -r kill -TERM 2>/dev/null
+  sleep 5
+  xargs -r kill -KILL <"$2" 2>/dev/null
+' watcher $$ "$stack_file" </dev/null >/dev/null 2>&1
+watcher_pid=$spawned
 
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
@@ -43,7 +68,11 @@ poll() {
   done
 }
 
-own() { stack+=("$1"); }
+# The stack is also kept in a file, for the watcher below.
+own() {
+  stack+=("$1")
+  printf '%s\n' "${stack[@]}" >"$stack_file"
+}
 
 spawn() {
   "$@" &
@@ -56,6 +85,7 @@ disown_pid() {
   local i
   for i in "${!stack[@]}"; do [ "${stack[i]}" = "$1" ] && unset 'stack[i]'; done
   stack=("${stack[@]}")
+  printf '%s\n' "${stack[@]}" >"$stack_file"
 }
 
 ended() {
@@ -100,12 +130,14 @@ stop_all() {
     wait "$pid" 2>/dev/null
   done
   stack=()
+  : >"$stack_file"
 }
 
 on_exit() {
   local rc=$?
   trap - EXIT INT TERM HUP
   stop_all
+  kill -- -"$watcher_pid" 2>/dev/null  # its group: the watcher and its sleep
   if [ "$rc" -eq 0 ] && [ "$fails" -eq 0 ]; then
     rm -rf "$work"
   else
@@ -163,9 +195,13 @@ start_wine() {
   [ -n "${xvfb_pid:-}" ] || start_xvfb 1024x768x24
   # Wine starts a server of its own when it finds none; it ends a few seconds after its last
   # program, and the next program starts a new one, which the end of the script ends too.
+  # Outside the script's tree, as Wine starts it: killed with the script, it could no longer
+  # end the prefix's programs, which outlive it.
   mkdir -p "$WINEPREFIX"
-  spawn wineserver --foreground
+  detach wineserver --foreground
+  own "$spawned"
   wineserver_pid=$spawned
+  echo "$WINEPREFIX" >"$stack_file.wine"
   wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
   # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
