@@ -7,8 +7,8 @@
 #   poll SECONDS CMD...  runs CMD until it succeeds; false once SECONDS have passed
 #   spawn CMD...         starts CMD in the background on the stack; its PID is in $spawned
 #   own PID              puts a process started another way on the stack
-#   ended PID [SECONDS]  waits up to SECONDS (10) for PID to end; its exit code, or 124 when
-#                        it ran on and was killed; either way it leaves the stack
+#   ended PID [SECONDS]  waits up to SECONDS (10) for PID to end; its exit code (a spawned
+#                        one's), or 124 when it ran on and was killed; it leaves the stack
 #   exits PID CODE WHAT  as ended, and a failure naming WHAT unless PID ended by itself
 #                        with exit code CODE
 #   start_xvfb WxHxD     a private X server; exports DISPLAY
@@ -68,7 +68,7 @@ poll() {
   done
 }
 
-# The stack is also kept in a file, for the watcher below.
+# The stack is also kept in a file, for the watcher above.
 own() {
   stack+=("$1")
   printf '%s\n' "${stack[@]}" >"$stack_file"
