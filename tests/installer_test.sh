@@ -41,14 +41,19 @@ for says in tarnwick.exe LICENSE.txt "$homepage" "delete this folder"; do
 done
 
 start_wine
-wineserver -w
+timeout 30 wineserver -w  # the registry is saved once the server has ended
 cp -a "$WINEPREFIX" "$work/pristine"
-# fresh_prefix NAME: a copy of the prefix as wineboot left it, for the next case.
+# fresh_prefix NAME: a copy of the prefix as wineboot left it, for the next case, with a
+# server of its own (as start_wine starts one); the last prefix's programs are ended.
 fresh_prefix() {
-  wineserver -k 2>/dev/null
-  wineserver -w 2>/dev/null
+  timeout 10 wineserver -k 2>/dev/null
+  ended "$wineserver_pid" >/dev/null
   export WINEPREFIX="$work/$1"
   cp -a "$work/pristine" "$WINEPREFIX"
+  detach wineserver --foreground
+  own "$spawned"
+  wineserver_pid=$spawned
+  echo "$WINEPREFIX" >"$stack_file.wine"
   drive="$WINEPREFIX/drive_c"
 }
 drive="$WINEPREFIX/drive_c"
@@ -144,23 +149,18 @@ shortcut() {
 }
 # run_tarnwick WINDOWS-PATH: starts the program; it shows its window (pid in $tarnwick).
 run_tarnwick() {
-  wine "$1" &
-  tarnwick=$!
+  spawn wine "$1"
+  tarnwick=$spawned
   local found
   found=$(W find) || { fail "$1 shows no window titled Tarnwick"; return 1; }
   case $found in count=1\ *) ;; *) fail "windows found: $found" ;; esac
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
-# reap PID: its exit code, once it has ended; a check that failed may have left it running.
-reap() {
-  ended "$1" || kill "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
+running() { kill -0 "$1" 2>/dev/null; }
 # hold FOLDER: a stand-in for a Tarnwick that cannot be closed runs as FOLDER's
 # tarnwick.exe, holding the file (pid in $holder).
 hold() {
-  wine "$1\\tarnwick.exe" hold 120 >"$work/held" &
-  holder=$!
+  spawn wine "$1\\tarnwick.exe" hold 120 >"$work/held"
+  holder=$spawned
   poll 20 grep -q holding "$work/held" || fail "the stand-in did not start"
 }
 
@@ -171,8 +171,8 @@ snapshot "$work/before"
 
 # The wizard as a person starts it: Next on the welcome page shows the licence in full;
 # Cancel, confirmed, ends it having installed nothing (the last comparison shows that).
-wine "$setup" &
-wizard=$!
+spawn wine "$setup"
+wizard=$spawned
 W texts "Tarnwick Setup" | grep -q "Welcome to Tarnwick Setup" || fail "no welcome page"
 xdotool key Return
 licence_shown() {
@@ -186,10 +186,7 @@ xdotool key Escape
 asks() { W texts "Tarnwick Setup" | grep -q "Are you sure you want to quit Tarnwick Setup?"; }
 poll 10 asks || fail "Cancel did not ask to confirm"
 xdotool key Return
-poll 10 ended "$wizard" || fail "the wizard runs on after Cancel"
-reap "$wizard"
-rc=$?
-[ $rc -eq 1 ] || fail "the cancelled wizard exited with $rc, want 1 (cancelled)"
+exits "$wizard" 1 "the wizard cancelled"
 
 timeout 60 wine "$setup" /S || fail "the silent install failed ($?)"
 installed "$unixdir"
@@ -211,10 +208,7 @@ no_entry HKCU
 # The installed program starts, shows its window and closes cleanly.
 run_tarnwick "$dir\\tarnwick.exe"
 W close || fail "could not ask the window to close"
-poll 10 ended "$tarnwick" || fail "the installed program runs on after WM_CLOSE"
-reap "$tarnwick"
-rc=$?
-[ $rc -eq 0 ] || fail "the installed program exited with $rc, want 0"
+exits "$tarnwick" 0 "the installed program after WM_CLOSE"
 
 # A silent install over a running copy closes it and replaces it: an older tarnwick.exe
 # (the same with bytes appended) runs while it installs.
@@ -223,9 +217,9 @@ run_tarnwick "$dir\\tarnwick.exe"
 timeout 60 wine "$setup" /S
 rc=$?
 [ $rc -eq 0 ] || fail "the install over a running copy exited with $rc, want 0 (closed and replaced)"
-ended "$tarnwick" || fail "the install left the running copy running"
+! running "$tarnwick" || fail "the install left the running copy running"
 cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the install over a running copy did not replace it"
-reap "$tarnwick"
+exits "$tarnwick" 0 "the copy the install closed"
 
 # A copy that does not close: the install stops with exit code 2 before it changes
 # anything (the licence, marked here, is not rewritten), and the entry stays.
@@ -246,8 +240,7 @@ rc=$?
 [ $rc -eq 2 ] || fail "the uninstall of a copy that stays running exited with $rc, want 2"
 [ -f "$unixdir/LICENSE.txt" ] && [ -f "$unixdir/Uninstall.exe" ] && [ -f "$drive/$all_menu/Tarnwick.lnk" ] &&
   entry HKLM | cmp -s - "$work/entry.held" || fail "the uninstall that stopped removed parts of the install"
-kill "$holder"
-reap "$holder"
+ended "$holder" 0 >/dev/null
 
 # The uninstaller as Apps and features starts it, over a running Tarnwick: it hands over
 # to its copy and returns; the copy closes the program and removes everything.
@@ -256,7 +249,7 @@ run_tarnwick "$dir\\tarnwick.exe"
 wine "$dir\\Uninstall.exe" /S || fail "the silent uninstall failed ($?)"
 gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ]; }
 poll 30 gone || fail "the uninstaller left $dir or its entry"
-ended "$tarnwick" || fail "the uninstaller left Tarnwick running"
+exits "$tarnwick" 0 "the copy the uninstaller closed"
 timeout 30 wineserver -w  # every Wine process, the uninstaller's copy too, has ended
 unchanged "$work/before"
 
@@ -269,8 +262,8 @@ installed "$unixdir"
 # The wizard offers the folder in use, and installs for all users again (the choice its
 # page offers an administrator); its last page starts the program.
 run_tarnwick "$dir\\tarnwick.exe"
-wine "$setup" &
-wizard=$!
+spawn wine "$setup"
+wizard=$spawned
 page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
 poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page"
 xdotool key Return
@@ -284,17 +277,13 @@ xdotool key Return
 poll 30 page_has "Static: Tarnwick is running. Close it and press Retry." ||
   fail "the wizard did not ask to close Tarnwick: $(cat "$work/page")"
 W close
-poll 10 ended "$tarnwick" || fail "Tarnwick runs on after WM_CLOSE"
-reap "$tarnwick"
+exits "$tarnwick" 0 "Tarnwick closed while the wizard waits"
 xdotool key Return
 poll 30 page_has "Button: Run Tarnwick" || fail "the finish page has no Run Tarnwick box: $(cat "$work/page")"
 xdotool key Return
 W find >/dev/null || fail "Finish with Run Tarnwick checked did not start the program"
 W close
-poll 10 ended "$wizard" || fail "the wizard runs on after Finish"
-reap "$wizard"
-rc=$?
-[ $rc -eq 0 ] || fail "the wizard's install exited with $rc, want 0"
+exits "$wizard" 0 "the wizard's install"
 # A silent reinstall without /D= goes there too: one copy, one entry, one shortcut.
 timeout 60 wine "$setup" /S || fail "the silent reinstall failed ($?)"
 installed "$unixdir"
