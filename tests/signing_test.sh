@@ -37,6 +37,8 @@ build="$work/build"
 } >"$work/build.log" 2>&1 || { tail -n 20 "$work/build.log"; fail "the signing build failed"; finish signing; }
 ! grep -qF -f "$key/password" "$work/build.log" "$build/CMakeCache.txt" ||
   fail "the password shows in the build's output or cache"
+# Only the certificate is needed from here on; a failed run keeps its work folder.
+rm -f "$key/key.pem" "$key/signer.p12" "$key/password"
 
 # signed FILE: FILE carries a valid signature by the test certificate.
 signed() {
