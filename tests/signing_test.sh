@@ -34,7 +34,7 @@ build="$work/build"
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF -DTARNWICK_BENCHMARKS=OFF \
     -DTARNWICK_SIGN_PKCS12="$key/signer.p12" -DTARNWICK_SIGN_PASSWORD_FILE="$key/password" &&
     cmake --build "$build" -v
-} >"$work/build.log" 2>&1 || { tail -n 20 "$work/build.log"; fail "the signing build failed"; finish signing; }
+} >"$work/build.log" 2>&1 || { tail -n 20 "$work/build.log"; rm -rf "$key"; fail "the signing build failed"; finish signing; }
 ! grep -qF -f "$key/password" "$work/build.log" "$build/CMakeCache.txt" ||
   fail "the password shows in the build's output or cache"
 # Only the certificate is needed from here on; a failed run keeps its work folder.
