@@ -9,7 +9,7 @@
 #  2. a custom folder: the wizard (asking to close a running Tarnwick first) and a
 #     silent reinstall keep it, the finish page starts the program;
 #  3. the current user only (/CurrentUser): under %LOCALAPPDATA%\Programs and HKCU,
-#     removed by the entry's QuietUninstallString.
+#     upgraded in place by a plain /S, removed by the entry's QuietUninstallString.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -313,6 +313,11 @@ rel() { realpath --relative-to="$drive" "$1" | sed 's|^|./|'; }
 added "$work/before" "$(rel "$unixdir")" "$(rel "$unixdir")/LICENSE.txt" "$(rel "$unixdir")/Uninstall.exe" \
   "$(rel "$unixdir")/tarnwick.exe" "$(rel "$menu")/Tarnwick.lnk"
 shortcut "$menu/Tarnwick.lnk" "$dir"
+# Run again by an administrator without /CurrentUser, it upgrades the per-user install.
+timeout 60 wine "$setup" /S || fail "the per-user reinstall failed ($?)"
+no_entry HKLM
+check_entry HKCU "$dir" "$unixdir"
+[ ! -e "$drive/Program Files/Tarnwick" ] || fail "the per-user reinstall made a copy in $pf"
 # A deployment tool removes it with the entry's QuietUninstallString.
 quiet=$(entry HKCU | sed -n 's/^QuietUninstallString|REG_SZ|//p')
 W run "$quiet" || fail "$quiet failed ($?)"
