@@ -7,7 +7,8 @@
 #     cannot be closed (exit 2, the old install intact); the uninstaller likewise;
 #     a silent uninstall after which the prefix is as it was;
 #  2. a custom folder: the wizard (asking to close a running Tarnwick first) and a
-#     silent reinstall keep it, the finish page starts the program;
+#     silent reinstall keep it, the finish page starts the program; the uninstaller's
+#     wizard asks to close it too;
 #  3. the current user only (/CurrentUser): under %LOCALAPPDATA%\Programs and HKCU,
 #     upgraded in place by a plain /S, removed by the entry's QuietUninstallString.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
@@ -247,7 +248,7 @@ ended "$holder" 0 >/dev/null
 timeout 60 wine "$setup" /S || fail "the repair install failed ($?)"
 run_tarnwick "$dir\\tarnwick.exe"
 wine "$dir\\Uninstall.exe" /S || fail "the silent uninstall failed ($?)"
-gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ]; }
+gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ]; }
 poll 30 gone || fail "the uninstaller left $dir or its entry"
 exits "$tarnwick" 0 "the copy the uninstaller closed"
 timeout 30 wineserver -w  # every Wine process, the uninstaller's copy too, has ended
@@ -293,6 +294,19 @@ no_entry HKCU
 ls "$drive/$all_menu" | grep -i tarnwick >"$work/menu"
 [ "$(cat "$work/menu")" = Tarnwick.lnk ] || fail "the Start menu holds: $(cat "$work/menu")"
 shortcut "$drive/$all_menu/Tarnwick.lnk" "$dir"
+# The uninstaller's wizard over a running Tarnwick asks the same, then removes it all.
+run_tarnwick "$dir\\tarnwick.exe"
+wine "$dir\\Uninstall.exe" || fail "the uninstaller did not start ($?)"
+un_has() { W texts "Tarnwick Uninstall" >"$work/page" && grep -qxF "$1" "$work/page"; }
+poll 20 un_has "Button: &Uninstall" || fail "no uninstall page: $(cat "$work/page")"
+xdotool key Return
+poll 30 un_has "Static: Tarnwick is running. Close it and press Retry." ||
+  fail "the uninstaller did not ask to close Tarnwick: $(cat "$work/page")"
+W close
+exits "$tarnwick" 0 "Tarnwick closed while the uninstaller waits"
+xdotool key Return
+poll 30 un_has "Button: &Close" && xdotool key Return
+poll 30 gone || fail "the uninstaller's wizard left $dir, its entry or its shortcut"
 
 #--- 3. The current user only ---------------------------------------------------------
 fresh_prefix user
