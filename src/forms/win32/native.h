@@ -35,7 +35,8 @@ TWinNative* NativeOf(HWND Window);
 // The window procedure shared by forms and panels: clicks, colours and cursors of their children.
 LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
 
-// Window classes registered by Initialize.
+// Window classes registered by Initialize. The installer finds a running Tarnwick by the
+// form's class (cmake/nsis/NSIS.template.in).
 inline constexpr const char* FormClass = "TarnwickForm";
 inline constexpr const char* PanelClass = "TarnwickPanel";
 
