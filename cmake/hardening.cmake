@@ -4,7 +4,6 @@
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security
-  -fstack-clash-protection -fcf-protection)
+add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 add_link_options(LINKER:-z,relro LINKER:-z,now)
