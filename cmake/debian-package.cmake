@@ -12,8 +12,11 @@ list(GET _entries 1 _trailer)
 if(NOT _newest MATCHES "^tarnwick \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "res/deb/changelog starts with '${_newest}', not version ${PROJECT_VERSION}")
 endif()
-string(REGEX REPLACE "^.*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) .*$" "\\1 \\2 \\3"
-  TARNWICK_RELEASE_DATE "${_trailer}")
+string(REGEX REPLACE "^.*>  " "" _released "${_trailer}")
+execute_process(COMMAND date -u -d "${_released}" +%s OUTPUT_VARIABLE _released_epoch
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u -d "@${_released_epoch}" +%F OUTPUT_VARIABLE TARNWICK_RELEASE_DATE
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 # copyright: the licence's own text, in the form's continuation lines.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE _copyright REGEX "^Copyright ")
@@ -27,7 +30,8 @@ configure_file(${_deb}/copyright.in ${_out}/copyright @ONLY)
 configure_file(${_deb}/tarnwick.1.in ${_out}/tarnwick.1 @ONLY)
 
 # Manual pages and the changelog, compressed as Debian keeps them (no name or time stamp
-# inside, so the same sources give the same bytes); tarnwick-cli's page is made from its --help.
+# inside, so the same sources give the same bytes); tarnwick-cli's page is made from its
+# --help and dated, like tarnwick(1), by the release's changelog entry.
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip REQUIRED)
 set(_gzip ${GZIP} -9nf)
@@ -43,7 +47,7 @@ add_custom_command(OUTPUT ${_out}/tarnwick.1.gz
 set(_docs ${_out}/changelog.gz ${_out}/tarnwick.1.gz)
 if(HELP2MAN)
   add_custom_command(OUTPUT ${_out}/tarnwick-cli.1.gz
-    COMMAND ${HELP2MAN} --no-info --no-discard-stderr --include=${_deb}/tarnwick-cli.h2m
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${_released_epoch} ${HELP2MAN} --no-info --no-discard-stderr --include=${_deb}/tarnwick-cli.h2m
       "--name=list or count sets of primes whose every subset mean is prime" --output=${_out}/tarnwick-cli.1 $<TARGET_FILE:tarnwick-cli>
     COMMAND ${_gzip} ${_out}/tarnwick-cli.1
     DEPENDS tarnwick-cli ${_deb}/tarnwick-cli.h2m VERBATIM)
