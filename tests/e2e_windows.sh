@@ -101,8 +101,8 @@ printf 'more' >>"$work/want"
 poll 5 memo_is || fail "typing after Enter did not reach the memo"
 printf '\r\n' >>"$work/want"  # the search ends the open line before its report
 [ "$(W focus)" = Edit ] || fail "the focus is not in the memo"
-xdotool key Tab
-[ "$(W focus)" = Button ] || fail "Tab from the memo did not reach the button"
+xdotool key shift+Tab
+[ "$(W focus)" = Button ] || fail "Shift+Tab from the memo did not reach the button"
 xdotool key Return
 cat "$work/report" >>"$work/want"
 poll 5 memo_is || fail "the report did not follow the typed text"
@@ -136,8 +136,8 @@ for how in minimise behind; do
   [ "$(W focus)" = Edit ] || fail "$how: Tab from the button reached $(W focus), not the memo"
   away $how || fail "$how: the helper could not do it"
   [ "$(W focus)" = Edit ] || fail "$how: the focus is on $(W focus), not in the memo"
-  xdotool key Tab
-  [ "$(W focus)" = Button ] || fail "$how: Tab from the memo reached $(W focus), not the button"
+  xdotool key shift+Tab
+  [ "$(W focus)" = Button ] || fail "$how: Shift+Tab from the memo reached $(W focus), not the button"
 done
 
 # A press on the credit line that moves off before the release opens nothing, as with a

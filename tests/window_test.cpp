@@ -1,4 +1,5 @@
 // The window as a user meets it, on Qt's offscreen platform.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -344,6 +345,68 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
+  // From the keyboard exactly as by a click: one request per press, the memo as it was.
+  void enterOrSpaceOnTheCreditLineOpensTheHomePage() {
+    UrlRecorder Recorder;
+    QDesktopServices::setUrlHandler("https", &Recorder, "open");
+    auto* Credit = Widget(Form->StaticText1);
+    QTest::keyClick(Button(), Qt::Key_Backtab, Qt::ShiftModifier);
+    const bool Reached = QApplication::focusWidget() == Credit;
+    for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      QTest::keyClick(Credit, Key);
+    }
+    // A key held down repeats; it still opens once.
+    QTest::keyPress(Credit, Qt::Key_Return);
+    QKeyEvent Repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Credit, &Repeated);
+    QTest::keyRelease(Credit, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler("https");
+    QVERIFY(Reached);
+    QCOMPARE(Recorder.Opened, QList<QUrl>(4, QUrl("https://tarnwick.example/")));
+    QCOMPARE(Memo()->toPlainText(), Description);
+    QCOMPARE(QApplication::focusWidget(), Credit);
+  }
+
+  // The credit line shows that it has the focus, and only while it has it.
+  void theCreditLineShowsTheFocus() {
+    auto* Credit = Widget(Form->StaticText1);
+    const auto Shown = [Credit] { return Credit->grab().toImage(); };
+    const QImage Unfocused = Shown();
+    QTest::keyClick(Button(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Credit);
+    QVERIFY(Shown() != Unfocused);
+    QTest::keyClick(Credit, Qt::Key_Tab);
+    QCOMPARE(Shown(), Unfocused);
+  }
+
+  // Each press shows the announcement anew, with the report as its text; it takes neither
+  // the focus nor any room on screen.
+  void eachPressIsAnnouncedWhereTheFocusStays() {
+    struct TShows : QObject {
+      int Count = 0;
+      bool eventFilter(QObject*, QEvent* Event) override {
+        Count += Event->type() == QEvent::Show;
+        return false;
+      }
+    } Shows;
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    auto* Notice = Window()->findChild<QWidget*>("Announcement");
+    QVERIFY(Notice);
+    Notice->installEventFilter(&Shows);
+    QTest::keyClick(Button(), Qt::Key_Space);
+    QTest::keyClick(Button(), Qt::Key_Return);
+    QCOMPARE(Shows.Count, 2);
+    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Notice);
+    QVERIFY(Accessible);
+    QCOMPARE(Accessible->role(), QAccessible::Notification);
+    QCOMPARE(Accessible->text(QAccessible::Name), QString(Report).remove(0, 1).chopped(1));
+    QVERIFY(Notice->isVisible());
+    QCOMPARE(Notice->size(), QSize(0, 0));
+    QCOMPARE(Notice->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(QApplication::focusWidget(), Button());
+    QCOMPARE(Window()->findChildren<QWidget*>("Announcement").size(), 1);
+  }
+
   void keepsItsSize() {
     const QSize Size = Window()->size();
     Window()->resize(Size * 2);
@@ -353,14 +416,17 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!Window()->isMaximized());
   }
 
-  void tabMovesBetweenButtonAndMemo() {
+  void tabGoesRoundButtonMemoAndCreditLine() {
+    QWidget* Credit = Widget(Form->StaticText1);
     QCOMPARE(QApplication::focusWidget(), Button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Memo());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // no tab character
-    QCOMPARE(QApplication::focusWidget(), Button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), Memo());
+    for (QWidget* Next : {static_cast<QWidget*>(Memo()), Credit, static_cast<QWidget*>(Button())}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // no tab character in the memo
+      QCOMPARE(QApplication::focusWidget(), Next);
+    }
+    for (QWidget* Next : {Credit, static_cast<QWidget*>(Memo())}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      QCOMPARE(QApplication::focusWidget(), Next);
+    }
 
     QTest::keyClick(Memo(), Qt::Key_Return);  // a new line, not a search
     QCOMPARE(Memo()->toPlainText().count('\n'), Description.count('\n') + 1);

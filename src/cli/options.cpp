@@ -4,8 +4,23 @@
 
 namespace tarnwick::cli {
 
+namespace {
+
+std::optional<int> Number(std::string_view Text) {
+  int Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return Value;
+}
+
+std::string Range(int Lo, int Hi) {
+  return std::to_string(Lo) + " to " + std::to_string(Hi);
+}
+
+}  // namespace
+
 // Also the source of the man page (help2man): every option, the exit codes, examples.
-const std::string_view Usage =
+const std::string Usage =
     "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format F] [OPTION]...\n"
     "Finds every set of K different D-digit primes in which the mean of every\n"
     "subset of two or more members is a prime, and prints the sets in ascending\n"
@@ -14,12 +29,14 @@ const std::string_view Usage =
     "an equals sign (--digits=4).\n"
     "\n"
     "Options:\n"
-    "  --digits D     digits of the primes, 1 to 8 (default 2), as memory allows\n"
-    "  --size K       members of a set, 2 to 6 (default 3)\n"
+    "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
+    std::to_string(TFamily{}.Digits) + "), as memory allows\n"
+    "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
+    std::to_string(TFamily{}.Size) + ")\n"
     "  --format F     text (the report, the default), csv (a set a line) or json\n"
     "                 (an array of sets)\n"
     "  --count        only the number of sets; excludes --format\n"
-    "  --jobs N       worker threads, 1 to 1024 (default: one per core)\n"
+    "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: one per core)\n"
     "  --no-progress  no progress bar on standard error (it shows only on a\n"
     "                 terminal, once a run has taken a second)\n"
     "  -h, --help     print this help and exit\n"
@@ -36,17 +53,6 @@ const std::string_view Usage =
     "  tarnwick-cli --digits 4 --size 4      the 11 sets of four 4-digit primes\n"
     "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
     "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n";
-
-namespace {
-
-std::optional<int> Number(std::string_view Text) {
-  int Value = 0;
-  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
-  return Value;
-}
-
-}  // namespace
 
 TParsed ParseOptions(const std::vector<std::string_view>& Args) {
   TOptions o;
@@ -71,8 +77,7 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     if (Name == "--digits") {
       const auto d = Number(*Value);
       if (!d || *d < 1) {
-        return {std::nullopt, "--digits takes a number from 1 to " + std::to_string(MaxDigits) +
-                                  ", not " + Quoted};
+        return {std::nullopt, "--digits takes a number from " + Range(1, MaxDigits) + ", not " + Quoted};
       }
       if (*d > MaxDigits) {
         return {std::nullopt, "--digits " + std::to_string(*d) + " is too many (at most " +
@@ -82,13 +87,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     } else if (Name == "--size") {
       const auto k = Number(*Value);
       if (!k || *k < MinSize || *k > MaxSize) {
-        return {std::nullopt, "--size takes a number from 2 to 6, not " + Quoted};
+        return {std::nullopt,
+                "--size takes a number from " + Range(MinSize, MaxSize) + ", not " + Quoted};
       }
       o.Family.Size = *k;
     } else if (Name == "--jobs") {
       const auto n = Number(*Value);
-      if (!n || *n < 1 || *n > 1024) {
-        return {std::nullopt, "--jobs takes a number from 1 to 1024, not " + Quoted};
+      if (!n || *n < 1 || *n > MaxJobs) {
+        return {std::nullopt, "--jobs takes a number from " + Range(1, MaxJobs) + ", not " + Quoted};
       }
       o.Jobs = *n;
     } else if (Name == "--format") {

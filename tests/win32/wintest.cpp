@@ -4,6 +4,7 @@
 //   wintest rect CLASS        that control's rect on the screen: x y width height
 //   wintest focus             the class of the control with the keyboard focus
 //   wintest blue CLASS        how many pure blue pixels that control shows on the screen
+//   wintest shown CLASS       a checksum of the pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
 //   wintest close             posts WM_CLOSE
 //   wintest minimize|restore  as the caption buttons do; waits until it is so
@@ -18,6 +19,9 @@
 // cannot be read):
 //   wintest credit            TForm1's credit line: font, alignment, each control's cursor
 //   wintest throwing          runs a form whose button throws once; prints its clicks at the end
+//   wintest contrast          TForm1's credit line without and with a high-contrast theme, and
+//                             after the theme's link colour changes: its text colour and how
+//                             many pixels of blue and of that colour it shows
 #include <shlobj.h>
 #include <windows.h>
 
@@ -197,6 +201,92 @@ int Credit() {
   return 0;
 }
 
+// A high-contrast theme as this process sees it. Wine can neither switch one on nor report it
+// (SPI_SETHIGHCONTRAST fails, SPI_GETHIGHCONTRAST says off), so this process's import of
+// SystemParametersInfoA is replaced by one that answers SPI_GETHIGHCONTRAST from here.
+bool HighContrast = false;
+decltype(&SystemParametersInfoA) SystemParameters = nullptr;
+
+BOOL WINAPI ThemedSystemParameters(UINT Action, UINT Size, PVOID Data, UINT Flags) {
+  if (Action != SPI_GETHIGHCONTRAST || !Data) return SystemParameters(Action, Size, Data, Flags);
+  static_cast<HIGHCONTRASTA*>(Data)->dwFlags = HighContrast ? HCF_HIGHCONTRASTON : 0;
+  return TRUE;
+}
+
+// Points this executable's import of Real, from Dll, at Replacement; false where there is none.
+bool ReplaceImport(const char* Dll, void* Real, void* Replacement) {
+  auto* Base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  const auto* Nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+      Base + reinterpret_cast<IMAGE_DOS_HEADER*>(Base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& Imports =
+      Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* Import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(Base + Imports.VirtualAddress);
+       Import->Name; ++Import) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(Base + Import->Name), Dll) != 0) continue;
+    for (auto* Thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(Base + Import->FirstThunk);
+         Thunk->u1.Function; ++Thunk) {
+      if (reinterpret_cast<void*>(Thunk->u1.Function) != Real) continue;
+      DWORD Was = 0;
+      VirtualProtect(&Thunk->u1.Function, sizeof Thunk->u1.Function, PAGE_READWRITE, &Was);
+      Thunk->u1.Function = reinterpret_cast<ULONG_PTR>(Replacement);
+      VirtualProtect(&Thunk->u1.Function, sizeof Thunk->u1.Function, Was, &Was);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The credit line as it is painted now: "text=RRGGBB blue=N hotlight=N".
+void PrintCredit(const char* When, const TForm1& Form) {
+  const HWND Static = forms::win32::HandleOf(*Form.StaticText1);
+  Pump(300);
+  HDC Memory = CreateCompatibleDC(nullptr);
+  SendMessageA(GetParent(Static), WM_CTLCOLORSTATIC, WPARAM(Memory), LPARAM(Static));
+  const COLORREF Text = GetTextColor(Memory);
+  DeleteDC(Memory);
+  const COLORREF Hot = GetSysColor(COLOR_HOTLIGHT);
+  RECT r;
+  GetWindowRect(Static, &r);
+  HDC Screen = GetDC(nullptr);
+  int Blue = 0, HotLight = 0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    for (LONG x = r.left; x < r.right; ++x) {
+      const COLORREF Pixel = GetPixel(Screen, x, y);
+      Blue += Pixel == RGB(0, 0, 255);
+      HotLight += Pixel == Hot;
+    }
+  }
+  ReleaseDC(nullptr, Screen);
+  std::printf("%s text=%02x%02x%02x blue=%d hotlight=%d\n", When, GetRValue(Text), GetGValue(Text),
+              GetBValue(Text), Blue, HotLight);
+}
+
+// TForm1's credit line as the theme changes while it runs, as the system announces each change.
+int Contrast() {
+  SystemParameters = reinterpret_cast<decltype(SystemParameters)>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "SystemParametersInfoA")));
+  if (!ReplaceImport("user32.dll", reinterpret_cast<void*>(SystemParameters),
+                     reinterpret_cast<void*>(&ThemedSystemParameters))) {
+    std::fprintf(stderr, "wintest: no import of SystemParametersInfoA to replace\n");
+    return 1;
+  }
+  const int HotLightIndex = COLOR_HOTLIGHT;
+  COLORREF HotLight = RGB(255, 255, 0);  // a high-contrast theme's, not Wine's default
+  SetSysColors(1, &HotLightIndex, &HotLight);
+  forms::Application.Initialize();
+  TForm1 Form(nullptr);
+  Form.Show();
+  const HWND Window = forms::win32::HandleOf(Form);
+  PrintCredit("off", Form);
+  HighContrast = true;
+  SendMessageA(Window, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  PrintCredit("on", Form);
+  HotLight = RGB(0, 255, 255);  // the theme's link colour changed
+  SetSysColors(1, &HotLightIndex, &HotLight);
+  PrintCredit("changed", Form);
+  return 0;
+}
+
 // Says at the end how many clicks its button took.
 class TCountedThrowingForm : public TThrowingForm {
  public:
@@ -289,6 +379,7 @@ int main(int argc, char* argv[]) {
   if (Command == "texts" && argc == 3) return Texts(argv[2]);
   if (Command == "credit") return Credit();
   if (Command == "throwing") return Throwing();
+  if (Command == "contrast") return Contrast();
 
   HWND Window = FindTarnwick();
   if (!Window) {
@@ -322,18 +413,23 @@ int main(int argc, char* argv[]) {
     std::fwrite(Text.data(), 1, std::size_t(Length), stdout);
     return 0;
   }
-  if (Command == "blue" && argc == 3) {
+  if ((Command == "blue" || Command == "shown") && argc == 3) {
     HWND Child = FindChild(Window, argv[2]);
     if (!Child) return 1;
     RECT r;
     GetWindowRect(Child, &r);
     HDC Screen = GetDC(nullptr);
     int Blue = 0;
+    unsigned long long Sum = 14695981039346656037ULL;  // FNV-1a over the pixels, row by row
     for (LONG y = r.top; y < r.bottom; ++y) {
-      for (LONG x = r.left; x < r.right; ++x) Blue += GetPixel(Screen, x, y) == RGB(0, 0, 255);
+      for (LONG x = r.left; x < r.right; ++x) {
+        const COLORREF Pixel = GetPixel(Screen, x, y);
+        Blue += Pixel == RGB(0, 0, 255);
+        Sum = (Sum ^ Pixel) * 1099511628211ULL;
+      }
     }
     ReleaseDC(nullptr, Screen);
-    std::printf("%d\n", Blue);
+    Command == "blue" ? std::printf("%d\n", Blue) : std::printf("%016llx\n", Sum);
     return 0;
   }
   if (Command == "focus") {

@@ -46,7 +46,14 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
       break;
     case WM_CTLCOLORSTATIC:
       if (const TWinNative* Child = NativeOf(HWND(L)); Child && Child->HasTextColor) {
-        SetTextColor(HDC(W), Child->TextColor);
+        // A high-contrast theme's colour for links is chosen to read on its background; a
+        // fixed blue may not (2.4:1 on black).
+        HIGHCONTRASTA Contrast{sizeof Contrast, 0, nullptr};
+        const bool High =
+            SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof Contrast, &Contrast, 0) &&
+            (Contrast.dwFlags & HCF_HIGHCONTRASTON);
+        SetTextColor(HDC(W),
+                     High && IsLink(HWND(L)) ? GetSysColor(COLOR_HOTLIGHT) : Child->TextColor);
         SetBkColor(HDC(W), GetSysColor(COLOR_BTNFACE));
         return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
       }

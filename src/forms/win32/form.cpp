@@ -65,6 +65,14 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         Pos->cy = Self->FixedWindowSize.cy;
       }
       break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A theme switched while running: every control repaints in its colours (a high-contrast
+      // theme's link colour among them), which they take from the system as they paint.
+      if (Message == WM_SYSCOLORCHANGE || W == SPI_SETHIGHCONTRAST) {
+        RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      }
+      break;
     case WM_CLOSE: {
       // Closing the main form ends the loop; the application releases the window after it.
       auto* Form = reinterpret_cast<TForm*>(GetWindowLongPtrA(Window, GWLP_USERDATA));

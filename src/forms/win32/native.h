@@ -46,6 +46,13 @@ HFONT CreateFontOf(const TFontLayout& Font);
 // created there; nothing when Name is empty. The label goes with Parent's window.
 void CreateNameLabel(TNative& Parent, std::string_view Name);
 
+// True for a static text whose click does something: screen readers and themes show it as a link.
+bool IsLink(HWND Window);
+
+// What WM_GETOBJECT answers for a static text that is a link (W is the message's): the standard
+// object with a link's role, state and default action; 0 where that cannot be made.
+LRESULT LinkObject(HWND Window, WPARAM W);
+
 // Creates a child window for Self inside Parent, placed and styled from its layout.
 std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
                                         DWORD Style, DWORD ExStyle, const TComponentLayout& Scaled,
