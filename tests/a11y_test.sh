@@ -15,17 +15,7 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" GSETTINGS_BACKEND=
 mkdir -p -m 700 "$XDG_RUNTIME_DIR" && mkdir -p "$HOME" "$work/orca"
 make_fake_opener "$work/bin" "$work/opened"
 
-# Everything started here ends with the script, the buses last.
-pids=()
-stop_all() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  cleanup
-}
-trap stop_all EXIT
-eval "$(dbus-launch --sh-syntax)" || { echo "no session bus"; exit 1; }
-pids+=("$DBUS_SESSION_BUS_PID")
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
-pids+=($!)
+start_buses
 
 # Orca does not start while any other Orca of this user runs (another test run, say); it asks
 # pgrep, so this run's Orca gets one that sees none. Its debug log goes through a terminal so
@@ -34,9 +24,9 @@ pids+=($!)
 mkdir -p "$work/orca-bin" && printf '#!/bin/sh\nexit 1\n' >"$work/orca-bin/pgrep"
 chmod +x "$work/orca-bin/pgrep"
 export SPEECHD_CMD=/bin/false SPEECHD_ADDRESS="unix_socket:$work/no-speechd" BRLAPI_HOST=:99
-PATH="$work/orca-bin:$PATH" script -qfec "orca -u '$work/orca' -d braille --debug-file /dev/stdout" "$work/orca.log" \
-  </dev/null >/dev/null 2>&1 &
-pids+=($!)
+spawn env PATH="$work/orca-bin:$PATH" script -qfec "orca -u '$work/orca' -d braille --debug-file /dev/stdout" \
+  "$work/orca.log" </dev/null >/dev/null 2>&1
+orca_terminal=$spawned
 # What Orca said, an utterance a line; one of several lines (a notification's) is logged on
 # indented lines after the first, and is joined here with spaces.
 said() {
@@ -48,11 +38,10 @@ said() {
 said_after() { said | tail -n +$(($1 + 1)) | tr '\n' '|' | grep -Eq -- "$2"; }
 orca_ready() { grep -q 'ORCA: Starting registry' "$work/orca.log" 2>/dev/null; }
 poll 20 orca_ready || fail "Orca did not start: $(tail -n 3 "$work/orca.log")"
-orca=$(ps -o pid= --ppid "${pids[-1]}" | tr -d ' ')
-pids+=($orca)
+# Orca runs in the terminal's own session, which a signal to the terminal may not reach.
+for orca in $(ps -o pid= --ppid "$orca_terminal"); do own "$orca"; done
 
-PATH="$work/bin:$PATH" "$app" &
-pids+=($!)
+spawn env PATH="$work/bin:$PATH" "$app"
 windows() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null; }
 shown() { [ -n "$(windows)" ]; }
 poll 20 shown || { fail "no window titled Tarnwick"; finish a11y; }

@@ -21,8 +21,8 @@ start_wine
 make_fake_opener "$work/bin" "$work/opened"
 export PATH="$work/bin:$PATH"
 
-wine "$bin/tarnwick.exe" &
-pid=$!
+spawn wine "$bin/tarnwick.exe"
+pid=$spawned
 P() { wine "$bin/a11y_probe.exe" "$@"; }
 W() { wine "$bin/wintest.exe" "$@"; }
 # probe_is CLASS INDEX WANT...: the probe's lines for that control include each of WANT.
@@ -85,7 +85,8 @@ xdotool key Tab
 [ "$(W shown Static)" = "$unfocused" ] || fail "the credit line shows the focus after it has gone"
 
 P close
-poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program runs on after WM_CLOSE"
+ended "$pid"
+[ $? -ne 124 ] || fail "the program runs on after WM_CLOSE"
 
 # Under a high-contrast theme the credit line is drawn in the theme's link colour, and follows
 # it when it changes; without one, in blue.
@@ -113,9 +114,9 @@ for how in wine-own none stand-in stand-in-failing; do
   esac
   rm -f "$work/uia.log"
   crlf "$here/data/description.txt" >"$work/want"
-  WINEDLLOVERRIDES=$overrides TARNWICK_UIA_LOG="$(winepath -w "$work/uia.log")" \
-    TARNWICK_UIA_RESULT=$([ $how = stand-in-failing ] && echo fail) wine "$bin/tarnwick.exe" &
-  pid=$!
+  spawn env WINEDLLOVERRIDES="$overrides" TARNWICK_UIA_LOG="$(winepath -w "$work/uia.log")" \
+    TARNWICK_UIA_RESULT="$([ $how = stand-in-failing ] && echo fail)" wine "$bin/tarnwick.exe"
+  pid=$spawned
   W find >/dev/null || { fail "$how: no window"; continue; }
   for key in space Return; do
     xdotool key $key
@@ -130,6 +131,7 @@ Edit 0 0 TextAdded $report" ] || fail "$how: the notifications raised: $(cat "$w
     *) [ ! -e "$work/uia.log" ] || fail "$how: a notification reached no stand-in, yet one was recorded" ;;
   esac
   W close
-  poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "$how: the program runs on after WM_CLOSE"
+  ended "$pid"
+  [ $? -ne 124 ] || fail "$how: the program runs on after WM_CLOSE"
 done
 finish a11y_windows

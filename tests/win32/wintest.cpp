@@ -11,9 +11,10 @@
 //   wintest front             a window of its own comes in front, then closes
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
-//   wintest texts TITLE       class and text of each shown control of the window whose title starts
-//   with TITLE wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
-//                             (5): its title and its lines of text
+//   wintest texts TITLE       class and text of each shown control of the window whose title
+//                             starts with TITLE
+//   wintest box [SECONDS]     the message box the window (or, without one, no window) shows,
+//                             waited for up to SECONDS (5): its title and its lines of text
 //   wintest caption           a point on its caption: x y
 // and, with the form layer in this process (another process's fonts and cursors
 // cannot be read):
@@ -22,6 +23,7 @@
 //   wintest contrast          TForm1's credit line without and with a high-contrast theme, and
 //                             after the theme's link colour changes: its text colour and how
 //                             many pixels of blue and of that colour it shows
+//   wintest unregistered      creates TForm1 before its window classes are registered
 #include <shlobj.h>
 #include <windows.h>
 
@@ -380,6 +382,12 @@ int main(int argc, char* argv[]) {
   if (Command == "credit") return Credit();
   if (Command == "throwing") return Throwing();
   if (Command == "contrast") return Contrast();
+  if (Command == "unregistered") {
+    TForm1 Form(nullptr);  // the form layer ends the process: its window cannot be made
+    return 0;
+  }
+  // A box with no Tarnwick window to own it: one the program shows before it has a window.
+  if (Command == "box") return Box(FindTarnwick(), argc == 3 ? std::atoi(argv[2]) : 5);
 
   HWND Window = FindTarnwick();
   if (!Window) {
@@ -453,7 +461,6 @@ int main(int argc, char* argv[]) {
   if (Command == "minimize" || Command == "restore")
     return MinimizeOrRestore(Window, Command == "minimize");
   if (Command == "front") return InFront();
-  if (Command == "box") return Box(Window, argc == 3 ? std::atoi(argv[2]) : 5);
   if (Command == "caption") return Caption(Window);
   return 2;
 }

@@ -208,9 +208,10 @@ void CreateNameLabel(TNative& Parent, std::string_view Name) {
   // MSAA names a control without a caption of its own (an edit box) after the static text just
   // before it in z-order, which is creation order; a hidden one names it without being seen.
   const std::string Text(Name);
-  CreateWindowExA(0, "STATIC", Text.c_str(), WS_CHILD | SS_LEFT, 0, 0, 0, 0,
-                  static_cast<TWinNative&>(Parent).Handle, nullptr, GetModuleHandleA(nullptr),
-                  nullptr);
+  Created(CreateWindowExA(0, "STATIC", Text.c_str(), WS_CHILD | SS_LEFT, 0, 0, 0, 0,
+                          static_cast<TWinNative&>(Parent).Handle, nullptr,
+                          GetModuleHandleA(nullptr), nullptr),
+          "the label naming " + Text);
 }
 
 LRESULT LinkObject(HWND Window, WPARAM W) {

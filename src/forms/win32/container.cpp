@@ -21,10 +21,11 @@ std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const
   auto Native = std::make_unique<TWinNative>();
   const std::string Caption(Scaled.Caption);
   const TBounds& b = Scaled.Bounds;
-  Native->Handle =
+  Native->Handle = Created(
       CreateWindowExA(ExStyle, Class, Caption.c_str(), WS_CHILD | WS_VISIBLE | Style, b.Left, b.Top,
                       b.Width, b.Height, static_cast<TWinNative&>(Parent).Handle, nullptr,
-                      GetModuleHandleA(nullptr), nullptr);
+                      GetModuleHandleA(nullptr), nullptr),
+      Scaled.Name);
   SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Self));
   Native->Font = CreateFontOf(Font);
   SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);

@@ -94,10 +94,12 @@ std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
   AdjustWindowRectEx(&Frame, win32::FormStyle, FALSE, win32::FormExStyle);
   Native->FixedWindowSize = {Frame.right - Frame.left, Frame.bottom - Frame.top};
   const std::string Caption(Scaled.Caption);
-  Native->Handle = CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(),
-                                   win32::FormStyle, Scaled.Left, Scaled.Top,
-                                   Native->FixedWindowSize.cx, Native->FixedWindowSize.cy, nullptr,
-                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+  Native->Handle = win32::Created(
+      CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(), win32::FormStyle,
+                      Scaled.Left, Scaled.Top, Native->FixedWindowSize.cx,
+                      Native->FixedWindowSize.cy, nullptr, nullptr, GetModuleHandleA(nullptr),
+                      nullptr),
+      Scaled.Name);
   SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Form));
   Native->Font = win32::CreateFontOf(Scaled.Font);
   SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);

@@ -104,10 +104,8 @@ std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
       win32::CreateChild(Self, Parent, "STATIC", Align | SS_NOTIFY | TabStop, 0, Scaled, Font);
   win32::StaticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
       Native->Handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&win32::ClickOnReleaseProc)));
-  if (Font.Color == TColor::clBlue) {
-    Native->HasTextColor = true;
-    Native->TextColor = RGB(0, 0, 255);
-  }
+  Native->HasTextColor = true;
+  Native->TextColor = win32::ColorOf(Font.Color);
   return Native;
 }
 
