@@ -69,9 +69,52 @@ class TFrameCentring final : public QObject {
   QWidget* Form_;
 };
 
+// Follows the resolution of the screen the form is on: a desktop that changes its scale
+// (XSETTINGS Xft/DPI on X11) or a move to a screen of another density gives the form
+// the layout at the new resolution.
+class TScreenFollower final : public QObject {
+ public:
+  TScreenFollower(TForm& Form, QWindow* Window) : QObject(Window), Form_(Form), Window_(Window) {
+    connect(Window, &QWindow::screenChanged, this, &TScreenFollower::Follow);
+    Follow(Window->screen());
+  }
+
+ private:
+  void Follow(QScreen* Screen) {
+    disconnect(Watched_);
+    if (!Screen) return;
+    Watched_ = connect(Screen, &QScreen::logicalDotsPerInchChanged, this, [this] { Rescale(); });
+    Rescale();
+  }
+  void Rescale() { Form_.ScaleTo(qt::PixelsPerInchOf(Window_->screen())); }
+
+  TForm& Form_;
+  QWindow* Window_;
+  QMetaObject::Connection Watched_;
+};
+
 }  // namespace
 
 namespace backend {
+
+void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font) {
+  QWidget* Widget = qt::WidgetOf(Control);
+  Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
+  Widget->setFont(qt::FontOf(Font));
+}
+
+void RescaleForm(TForm& Form) {
+  const TFormLayout& Scaled = Form.Scaled();
+  QWidget* Widget = qt::WidgetOf(Form);
+  QApplication::setFont(qt::FontOf(Scaled.Font));
+  Widget->setFont(qt::FontOf(Scaled.Font));
+  // The window grows or shrinks about its centre, where the desktop's user last saw it.
+  const QPoint Centre = Widget->geometry().center();
+  Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
+  QRect Placed(QPoint(), Widget->size());
+  Placed.moveCenter(Centre);
+  Widget->move(Placed.topLeft());
+}
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   // Qt builds a widget in the application's font before the widget takes its form's
@@ -113,6 +156,7 @@ void ShowForm(TForm& Form) {
   }
   Widget->show();
   if (Form.Scaled().Position == TPosition::poScreenCenter) new TFrameCentring(Widget);
+  new TScreenFollower(Form, Widget->windowHandle());
   if (!Form.TabChain().empty()) qt::WidgetOf(*Form.TabChain().front())->setFocus();
 }
 

@@ -5,9 +5,6 @@
 namespace forms {
 namespace win32 {
 
-constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
-
 namespace {
 
 // Remembers which of Window's controls has the focus, as a dialog does when it is deactivated.
@@ -31,6 +28,7 @@ void RestoreFocus(HWND Window, TWinNative& Self) {
 
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   TWinNative* Self = NativeOf(Window);
+  if (LRESULT Result; HandleDpiMessage(Window, Message, W, L, Result)) return Result;
   switch (Message) {
     // Without these the focus would stay on the form itself after a minimise and restore,
     // or once another window has been in front: keys would reach no control.
@@ -82,9 +80,8 @@ namespace backend {
 
 std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
   auto Native = std::make_unique<win32::TWinNative>();
-  RECT Frame{0, 0, Scaled.ClientWidth, Scaled.ClientHeight};
-  AdjustWindowRectEx(&Frame, win32::FormStyle, FALSE, win32::FormExStyle);
-  Native->FixedWindowSize = {Frame.right - Frame.left, Frame.bottom - Frame.top};
+  Native->FixedWindowSize =
+      win32::OuterSize(Scaled.ClientWidth, Scaled.ClientHeight, UINT(Scaled.PixelsPerInch));
   const std::string Caption(Scaled.Caption);
   Native->Handle = CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(),
                                    win32::FormStyle, Scaled.Left, Scaled.Top,
@@ -102,6 +99,8 @@ void SetTabOrder(TForm&) {
 
 void ShowForm(TForm& Form) {
   HWND Window = win32::HandleOf(Form);
+  // Per-monitor aware, the window may be on a screen of another resolution than the system's.
+  if (const UINT Dpi = win32::DpiOf(Window)) Form.ScaleTo(int(Dpi));
   const SIZE Size = static_cast<win32::TWinNative*>(Form.Native())->FixedWindowSize;
   if (Form.Scaled().Position == TPosition::poScreenCenter) {
     SetWindowPos(Window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - Size.cx) / 2,
