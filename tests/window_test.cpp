@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -50,8 +51,22 @@ const TExpected Expectations[] = {
     // 16.8 rounds to 17 px, which makes 19 px text: scaled by 19/16
     {144, {875, 450}, {0, 423, 875, 27}, {0, 0, 875, 423}, {594, 61, 102, 34}, {49, 64, 490, 270},
      17, 20},
+    // 22.4 rounds to 22 px, which makes 25 px text: scaled by 25/16 (Wayland at scale 2)
+    {192, {1152, 592}, {0, 556, 1152, 36}, {0, 0, 1152, 556}, {781, 80, 134, 45},
+     {64, 84, 645, 355}, 22, 27},
 };
 // clang-format on
+
+// The desktop's resolution changed as a desktop changes it (XSETTINGS Xft/DPI), by the
+// command TARNWICK_SET_DPI names; false where there is none, or the screen did not follow.
+bool SetDesktopDpi(int PixelsPerInch) {
+  const QString Command = qEnvironmentVariable("TARNWICK_SET_DPI");
+  if (Command.isEmpty()) return false;
+  if (QProcess::execute(Command, {QString::number(PixelsPerInch)}) != 0) return false;
+  return QTest::qWaitFor(
+      [&] { return QGuiApplication::primaryScreen()->logicalDotsPerInchY() == PixelsPerInch; },
+      5000);
+}
 
 // What the rule gives at this screen's resolution; fails the test where there is no row.
 const TExpected* Expected() {
@@ -116,10 +131,20 @@ class WindowTest : public QObject {
     QVERIFY2(Expected(), qPrintable(QString("no expectations at %1 pixels per inch")
                                         .arg(forms::backend::ScreenPixelsPerInch())));
     QTest::failOnWarning(QRegularExpression(".*"));
+    // With TARNWICK_START_DPI, every test sees the window after the desktop changed its
+    // resolution from that one to the one it had when the test began.
+    const int Final = forms::backend::ScreenPixelsPerInch();
+    const int Start = qEnvironmentVariableIntValue("TARNWICK_START_DPI");
+    if (Start) QVERIFY2(SetDesktopDpi(Start), "the desktop's resolution could not be set");
     Form = std::make_unique<TForm1>(nullptr);
     Form->Show();
     Window()->activateWindow();  // a window manager may leave a new window inactive
     QVERIFY(QTest::qWaitForWindowActive(Window()));
+    if (Start) {
+      QCOMPARE(Form->Scaled().PixelsPerInch, Start);
+      QVERIFY(SetDesktopDpi(Final));
+      QTRY_COMPARE(Form->Scaled().PixelsPerInch, Final);
+    }
   }
   void cleanup() { Form.reset(); }
 
@@ -151,6 +176,8 @@ class WindowTest : public QObject {
     const QColor Base = Memo()->palette().color(QPalette::Base);
     const auto Missing = [&] {
       const QImage Shot = Window()->screen()->grabWindow(Window()->winId()).toImage();
+      // The X server may show the window at its former size for a moment.
+      if (!Shot.rect().contains(Bounds.adjusted(-1, -1, 1, 1))) return QString("not all shown");
       return MissingFrameSides(Shot, Bounds, Base);
     };
     QTRY_COMPARE(Missing(), QString());
@@ -342,6 +369,32 @@ class WindowTest : public QObject {
     const QUrl Published("https://tarnwick.example/");
     QCOMPARE(Recorder.Opened, QList<QUrl>({Published, Published}));
     QCOMPARE(Memo()->toPlainText(), Description);
+  }
+
+  // A change of the desktop's resolution keeps the memo's text, its caret and the line at
+  // the top of its view; the window takes the new fixed size.
+  void aScaleChangeKeepsWhatTheMemoShows() {
+    const int Now = forms::backend::ScreenPixelsPerInch();
+    if (qEnvironmentVariableIsEmpty("TARNWICK_SET_DPI"))
+      QSKIP("no way to change the desktop's resolution here");
+    for (int i = 0; i < 20; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
+    QTextCursor Caret(Memo()->document()->findBlockByNumber(70));
+    Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+    Memo()->setTextCursor(Caret);
+    const auto TopBlock = [this] { return Memo()->cursorForPosition({2, 2}).blockNumber(); };
+    const int Top = TopBlock();
+    const QString Text = Memo()->toPlainText();
+    QVERIFY(Top > 0);
+    const int Other = Now == 120 ? 144 : 120;
+    QVERIFY(SetDesktopDpi(Other));
+    QTRY_COMPARE(Form->Scaled().PixelsPerInch, Other);
+    QCOMPARE(Memo()->toPlainText(), Text);
+    QCOMPARE(Memo()->textCursor().position(), Caret.position());
+    QCOMPARE(TopBlock(), Top);
+    QCOMPARE(Window()->minimumSize(), Window()->maximumSize());
+    QTRY_COMPARE(DeviceBounds(Window()).size(), QSizeF(Form->Scaled().ClientWidth, Form->Scaled().ClientHeight));
+    QVERIFY(SetDesktopDpi(Now));
+    QTRY_COMPARE(Form->Scaled().PixelsPerInch, Now);
   }
 
   void keepsItsSize() {

@@ -108,12 +108,13 @@ void RescaleForm(TForm& Form) {
   QWidget* Widget = qt::WidgetOf(Form);
   QApplication::setFont(qt::FontOf(Scaled.Font));
   Widget->setFont(qt::FontOf(Scaled.Font));
-  // The window grows or shrinks about its centre, where the desktop's user last saw it.
-  const QPoint Centre = Widget->geometry().center();
+  // The window, frame included, grows or shrinks about its centre, where the user saw it.
+  const QRect Frame = Widget->frameGeometry();
+  const QSize FrameExtra = Frame.size() - Widget->size();
   Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
-  QRect Placed(QPoint(), Widget->size());
-  Placed.moveCenter(Centre);
-  Widget->move(Placed.topLeft());
+  QRect Placed(QPoint(), Widget->size() + FrameExtra);
+  Placed.moveCenter(Frame.center());
+  Widget->move(Placed.topLeft());  // a top level's position is its frame's
 }
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
