@@ -92,7 +92,9 @@ void RescaleForm(TForm& Form) {
   Native.FixedWindowSize =
       win32::OuterSize(Scaled.ClientWidth, Scaled.ClientHeight, UINT(Scaled.PixelsPerInch));
   win32::ApplyFixedSize(Native.Handle, Native, Scaled);
-  InvalidateRect(Native.Handle, nullptr, TRUE);
+  // Its frame and every child anew: a grown panel would keep its former bevel line.
+  RedrawWindow(Native.Handle, nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 }  // namespace backend

@@ -7,6 +7,8 @@ namespace win32 {
 
 namespace {
 
+constexpr UINT WM_RESYNC = WM_APP + 1;
+
 // Remembers which of Window's controls has the focus, as a dialog does when it is deactivated.
 void SaveFocus(HWND Window, TWinNative& Self) {
   const HWND Focus = GetFocus();
@@ -47,6 +49,10 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       // A minimised window stays active, and is restored with the focus on itself.
       if (Self && W == SIZE_MINIMIZED) SaveFocus(Window, *Self);
+      // Auto-size: maximised, the window keeps its size and place, and is restored at once
+      // so that a window manager told of the maximise (as Wine tells it) gives it up too
+      // rather than fill the screen with a window that draws only the layout's part of it.
+      if (Self && W == SIZE_MAXIMIZED) PostMessageA(Window, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
     case WM_GETMINMAXINFO:
       if (Self) {
@@ -54,15 +60,27 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         auto* Info = reinterpret_cast<MINMAXINFO*>(L);
         Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize =
             POINT{Self->FixedWindowSize.cx, Self->FixedWindowSize.cy};
+        if (RECT Now; !IsZoomed(Window) && GetWindowRect(Window, &Now)) {
+          Info->ptMaxPosition = POINT{Now.left, Now.top};  // maximised where it is
+        }
         return 0;
       }
       break;
     case WM_WINDOWPOSCHANGING:
       if (auto* Pos = reinterpret_cast<WINDOWPOS*>(L); Self && !(Pos->flags & SWP_NOSIZE)) {
+        // A size other than its own was asked for; under a window manager (Wine's managed
+        // mode) the screen may show it already: the window is made to show its own again.
+        if (Pos->cx != Self->FixedWindowSize.cx || Pos->cy != Self->FixedWindowSize.cy) {
+          PostMessageA(Window, WM_RESYNC, 0, 0);
+        }
         Pos->cx = Self->FixedWindowSize.cx;
         Pos->cy = Self->FixedWindowSize.cy;
       }
       break;
+    case WM_RESYNC:
+      SetWindowPos(Window, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      return 0;
     case WM_CLOSE: {
       // Closing the main form ends the loop; the application releases the window after it.
       auto* Form = reinterpret_cast<TForm*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
