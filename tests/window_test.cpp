@@ -397,13 +397,23 @@ class WindowTest : public QObject {
     QTRY_COMPARE(Form->Scaled().PixelsPerInch, Now);
   }
 
+  // A resize or a maximise asked of the window manager leaves the window as it was, every
+  // pixel of it as drawn before.
   void keepsItsSize() {
     const QSize Size = Window()->size();
+    const auto Shot = [this] {
+      return Window()->screen()->grabWindow(Window()->winId()).toImage();
+    };
+    QTRY_COMPARE(Shot().size(), Size * Window()->devicePixelRatioF());
+    const QImage Before = Shot();
     Window()->resize(Size * 2);
     QCOMPARE(Window()->size(), Size);
     Window()->showMaximized();
     QTRY_COMPARE(Window()->size(), Size);
     QTRY_VERIFY(!Window()->isMaximized());
+    QTest::qWait(200);  // what a window manager does with the request, it does by now
+    QCOMPARE(Window()->size(), Size);
+    QCOMPARE(Shot(), Before);
   }
 
   void tabMovesBetweenButtonAndMemo() {

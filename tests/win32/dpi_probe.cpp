@@ -1,6 +1,6 @@
 // The Tarnwick window's resolution from outside, as Windows changes it: Wine never sends the
 // messages itself, so they are delivered here with their data in the program's memory.
-//   dpi_probe layout            x y (the window's place), cw ch (its client size), then each
+//   dpi_probe layout            x y w h (the window), cw ch (its client size), then each
 //                               control: class and bounds in the form's client area
 //   dpi_probe pixels FILE       the client area as the screen shows it, as a PPM image
 //   dpi_probe change DPI DX DY  WM_DPICHANGED to DPI, suggesting the window's place moved by
@@ -60,7 +60,8 @@ int Layout(HWND Window) {
   RECT r, c;
   GetWindowRect(Window, &r);
   GetClientRect(Window, &c);
-  std::printf("x=%ld y=%ld cw=%ld ch=%ld\n", r.left, r.top, c.right, c.bottom);
+  std::printf("x=%ld y=%ld w=%ld h=%ld cw=%ld ch=%ld\n", r.left, r.top, r.right - r.left,
+              r.bottom - r.top, c.right, c.bottom);
   for (HWND Control : Controls(Window)) {
     char Name[64] = {};
     GetClassNameA(Control, Name, sizeof Name);
