@@ -102,6 +102,28 @@ QString MissingFrameSides(const QImage& Shot, const QRect& Bounds, const QColor&
   return Missing.join(' ');
 }
 
+// How far from the layout a device pixel value may be: none at a ratio of 1, where the
+// window is drawn in device pixels; at an integer ratio above it (Wayland at scale 2) Qt
+// places widgets and sizes fonts in whole logical pixels, so an odd value rounds by one.
+int Slack(const QWidget* W) {
+  return int(W->devicePixelRatioF()) - 1;
+}
+
+bool Near(qreal Got, qreal Want, int Slack) {
+  return qAbs(Got - Want) <= Slack;
+}
+
+bool OnWayland() {
+  return QGuiApplication::platformName() == "wayland";
+}
+
+// What the screen shows of W, in device pixels; on Wayland, where no client may read the
+// screen, what W gives the compositor to show.
+QImage ScreenGrab(QWidget* W) {
+  if (OnWayland()) return W->grab().toImage();
+  return W->screen()->grabWindow(W->winId()).toImage();
+}
+
 template <class W = QWidget>
 W* Widget(const forms::TComponent* Component) {
   return qobject_cast<W*>(forms::qt::WidgetOf(*Component));
@@ -138,8 +160,13 @@ class WindowTest : public QObject {
     if (Start) QVERIFY2(SetDesktopDpi(Start), "the desktop's resolution could not be set");
     Form = std::make_unique<TForm1>(nullptr);
     Form->Show();
-    Window()->activateWindow();  // a window manager may leave a new window inactive
-    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    if (OnWayland()) {
+      // Qt 6.4 cannot activate a window there; the compositor gives the focus.
+      QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    } else {
+      Window()->activateWindow();  // a window manager may leave a new window inactive
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
+    }
     if (Start) {
       QCOMPARE(Form->Scaled().PixelsPerInch, Start);
       QVERIFY(SetDesktopDpi(Final));
@@ -167,15 +194,26 @@ class WindowTest : public QObject {
     QVERIFY(W);
     QRectF Got = DeviceBounds(W);
     if (Name == "Form1") Got.moveTopLeft({0, 0});
-    QCOMPARE(Got, QRectF(Bounds));
+    if (Slack(W) == 0) QCOMPARE(Got, QRectF(Bounds));
+    const QRectF Want(Bounds);
+    QVERIFY2(Near(Got.left(), Want.left(), Slack(W)) && Near(Got.top(), Want.top(), Slack(W)) &&
+                 Near(Got.right(), Want.right(), Slack(W)) &&
+                 Near(Got.bottom(), Want.bottom(), Slack(W)),
+             qPrintable(QString("%1,%2 %3x%4").arg(Got.x()).arg(Got.y()).arg(Got.width()).arg(Got.height())));
   }
 
   void theMemoFrameIsDrawnOnAllFourSides() {
-    const QRect Bounds =
-        Expected()->Memo.translated(DeviceBounds(Widget(Form->Panel1)).topLeft().toPoint());
+    // where the memo is (its place is checked above), in the window's device pixels
+    // (at an integer ratio above 1 a line is as wide as the ratio: its inner pixel at the
+    // bottom and right, where the outer one is the line's shading)
+    const int Inset = Slack(Memo());
+    const QRect Bounds = DeviceBounds(Memo())
+                             .translated(DeviceBounds(Widget(Form->Panel1)).topLeft())
+                             .toRect()
+                             .adjusted(0, 0, -Inset, -Inset);
     const QColor Base = Memo()->palette().color(QPalette::Base);
     const auto Missing = [&] {
-      const QImage Shot = Window()->screen()->grabWindow(Window()->winId()).toImage();
+      const QImage Shot = ScreenGrab(Window());
       // The X server may show the window at its former size for a moment.
       if (!Shot.rect().contains(Bounds.adjusted(-1, -1, 1, 1))) return QString("not all shown");
       return MissingFrameSides(Shot, Bounds, Base);
@@ -191,16 +229,20 @@ class WindowTest : public QObject {
     // The fonts as Qt resolved them, at the rule's pixel sizes.
     const QFont FormFont = Window()->font();
     QCOMPARE(QFontInfo(FormFont).family(), "Liberation Sans");
-    QCOMPARE(ResolvedPixelSize(Window()), Expected()->FormFont);
-    QCOMPARE(ResolvedPixelSize(Memo()), Expected()->FormFont);
-    QCOMPARE(ResolvedPixelSize(Button()), Expected()->FormFont);
+    QVERIFY2(Near(ResolvedPixelSize(Window()), Expected()->FormFont, Slack(Window())),
+             qPrintable(QString::number(ResolvedPixelSize(Window()))));
+    QVERIFY2(Near(ResolvedPixelSize(Memo()), Expected()->FormFont, Slack(Memo())),
+             qPrintable(QString::number(ResolvedPixelSize(Memo()))));
+    QVERIFY2(Near(ResolvedPixelSize(Button()), Expected()->FormFont, Slack(Button())),
+             qPrintable(QString::number(ResolvedPixelSize(Button()))));
     QCOMPARE(Memo()->font(), FormFont);
     QCOMPARE(Button()->font(), FormFont);
 
     auto* Credit = Widget<QLabel>(Form->StaticText1);
     QCOMPARE(Credit->text(), "Tarnwick, made by the Tarnwick project: tarnwick.example");
     QCOMPARE(QFontInfo(Credit->font()).family(), "Liberation Sans");
-    QCOMPARE(ResolvedPixelSize(Credit), Expected()->CreditFont);
+    QVERIFY2(Near(ResolvedPixelSize(Credit), Expected()->CreditFont, Slack(Credit)),
+             qPrintable(QString::number(ResolvedPixelSize(Credit))));
     QVERIFY(QFontInfo(Credit->font()).bold());
     QVERIFY(QFontInfo(Credit->font()).underline());
     QCOMPARE(Credit->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -213,6 +255,18 @@ class WindowTest : public QObject {
     // at word boundaries, and inside a word too long for a line, as an edit box wraps
     QCOMPARE(Memo()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QVERIFY(!Memo()->isReadOnly());
+  }
+
+  // Whatever the scale, the credit line's text fits it and the memo shows its first lines.
+  void theCreditLineAndTheMemosLinesAreVisible() {
+    auto* Credit = Widget<QLabel>(Form->StaticText1);
+    const QFontMetrics Metrics(Credit->font());
+    QVERIFY(Window()->rect().contains(Credit->geometry()));
+    QVERIFY(Metrics.horizontalAdvance(Credit->text()) <= Credit->width());
+    QVERIFY(Metrics.height() <= Credit->height());
+    QTextCursor Last(Memo()->document()->findBlockByNumber(Description.count('\n') - 1));
+    Last.movePosition(QTextCursor::EndOfBlock);
+    QVERIFY(Memo()->viewport()->rect().contains(Memo()->cursorRect(Last)));
   }
 
   void longLinesWrapBetweenWordsAndLongWordsAnywhere() {
@@ -401,9 +455,7 @@ class WindowTest : public QObject {
   // pixel of it as drawn before.
   void keepsItsSize() {
     const QSize Size = Window()->size();
-    const auto Shot = [this] {
-      return Window()->screen()->grabWindow(Window()->winId()).toImage();
-    };
+    const auto Shot = [this] { return ScreenGrab(Window()); };
     QTRY_COMPARE(Shot().size(), Size * Window()->devicePixelRatioF());
     const QImage Before = Shot();
     Window()->resize(Size * 2);

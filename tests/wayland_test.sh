@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the window test natively on Wayland, in a headless weston of the given output scale:
+# wayland_test.sh SCALE WINDOW_TEST [TEST-FUNCTION...]. Weston's headless output cannot be grabbed from a
+# client, and Qt 6.4 cannot activate a window there: the checks that need neither run.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+socket=tarnwick-$$
+weston --backend=headless-backend.so --shell=desktop-shell.so --socket="$socket" \
+  --width=1920 --height=1200 --scale="$1" --idle-time=0 >"$work/weston.log" 2>&1 &
+weston_pid=$!
+poll 10 test -S "$XDG_RUNTIME_DIR/$socket" || { echo "weston did not start: $(tail -n 3 "$work/weston.log")"; exit 1; }
+test=$2
+shift 2
+[ $# -gt 0 ] || set -- componentsAreWhereTheLayoutPutsThem theMemoFrameIsDrawnOnAllFourSides \
+  settingsAreTheLayouts theCreditLineAndTheMemosLinesAreVisible startsWithTheDescription \
+  keepsItsSize longLinesWrapBetweenWordsAndLongWordsAnywhere
+env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" "$@"
+rc=$?
+kill "$weston_pid" 2>/dev/null
+exit $rc
