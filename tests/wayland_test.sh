@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the window test natively on Wayland, in a headless weston of the given output scale:
-# wayland_test.sh SCALE WINDOW_TEST [TEST-FUNCTION...]. Weston's headless output cannot be grabbed from a
-# client, and Qt 6.4 cannot activate a window there: the checks that need neither run.
+# wayland_test.sh SCALE WINDOW_TEST [TEST-FUNCTION...]. Qt 6.4 cannot activate a window
+# there, so the checks of keys and the focus do not run; nor does the maximise: weston
+# answers it with the screen's size, which a fixed-size window cannot take, and ends the
+# connection.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -16,7 +18,7 @@ test=$2
 shift 2
 [ $# -gt 0 ] || set -- componentsAreWhereTheLayoutPutsThem theMemoFrameIsDrawnOnAllFourSides \
   settingsAreTheLayouts theCreditLineAndTheMemosLinesAreVisible startsWithTheDescription \
-  keepsItsSize longLinesWrapBetweenWordsAndLongWordsAnywhere
+  longLinesWrapBetweenWordsAndLongWordsAnywhere
 env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" "$@"
 rc=$?
 kill "$weston_pid" 2>/dev/null
