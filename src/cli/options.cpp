@@ -4,20 +4,6 @@
 
 namespace tarnwick::cli {
 
-const std::string_view Usage =
-    "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format text|csv|json]\n"
-    "                    [--jobs N] [--no-progress]\n"
-    "Finds every set of K different D-digit primes in which the mean of every\n"
-    "subset of two or more members is a prime. With no options: the window's\n"
-    "puzzle, three two-digit primes, and its report.\n"
-    "  --digits D     digits of the primes, 1 to 8 (default 2), as memory allows\n"
-    "  --size K       members of a set, 2 to 6 (default 3)\n"
-    "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
-    "  --count        only the number of sets\n"
-    "  --jobs N       worker threads (default: one per core)\n"
-    "  --no-progress  no progress bar on standard error\n"
-    "  --help, --version\n";
-
 namespace {
 
 std::optional<int> Number(std::string_view Text) {
@@ -27,7 +13,27 @@ std::optional<int> Number(std::string_view Text) {
   return Value;
 }
 
+std::string Range(int Lo, int Hi) {
+  return std::to_string(Lo) + " to " + std::to_string(Hi);
+}
+
 }  // namespace
+
+const std::string Usage =
+    "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format text|csv|json]\n"
+    "                    [--jobs N] [--no-progress]\n"
+    "Finds every set of K different D-digit primes in which the mean of every\n"
+    "subset of two or more members is a prime. With no options: the window's\n"
+    "puzzle, three two-digit primes, and its report.\n"
+    "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
+    std::to_string(TFamily{}.Digits) + "), as memory allows\n"
+    "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
+    std::to_string(TFamily{}.Size) + ")\n"
+    "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
+    "  --count        only the number of sets\n"
+    "  --jobs N       worker threads (default: one per core)\n"
+    "  --no-progress  no progress bar on standard error\n"
+    "  --help, --version\n";
 
 TParsed ParseOptions(const std::vector<std::string_view>& Args) {
   TOptions o;
@@ -52,8 +58,7 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     if (Name == "--digits") {
       const auto d = Number(*Value);
       if (!d || *d < 1) {
-        return {std::nullopt, "--digits takes a number from 1 to " + std::to_string(MaxDigits) +
-                                  ", not " + Quoted};
+        return {std::nullopt, "--digits takes a number from " + Range(1, MaxDigits) + ", not " + Quoted};
       }
       if (*d > MaxDigits) {
         return {std::nullopt, "--digits " + std::to_string(*d) + " is too many (at most " +
@@ -63,13 +68,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     } else if (Name == "--size") {
       const auto k = Number(*Value);
       if (!k || *k < MinSize || *k > MaxSize) {
-        return {std::nullopt, "--size takes a number from 2 to 6, not " + Quoted};
+        return {std::nullopt,
+                "--size takes a number from " + Range(MinSize, MaxSize) + ", not " + Quoted};
       }
       o.Family.Size = *k;
     } else if (Name == "--jobs") {
       const auto n = Number(*Value);
-      if (!n || *n < 1 || *n > 1024) {
-        return {std::nullopt, "--jobs takes a number from 1 to 1024, not " + Quoted};
+      if (!n || *n < 1 || *n > MaxJobs) {
+        return {std::nullopt, "--jobs takes a number from " + Range(1, MaxJobs) + ", not " + Quoted};
       }
       o.Jobs = *n;
     } else if (Name == "--format") {

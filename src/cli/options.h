@@ -21,7 +21,10 @@ struct TOptions {
   bool Version = false;
 };
 
-extern const std::string_view Usage;
+// The most worker threads --jobs asks for.
+inline constexpr int MaxJobs = 1024;
+
+extern const std::string Usage;
 
 // The options of Args (without the program's name), or the one-line reason they are wrong.
 struct TParsed {

@@ -3,16 +3,14 @@
 #include <cstddef>
 #include <limits>
 
+#include "report.h"
+
 namespace tarnwick {
 namespace {
 
 // d divides n, tested as the integer division does it.
 bool Divides(std::int32_t d, std::int32_t n) {
   return n == (n / d) * d;
-}
-
-std::string Str(std::int32_t n) {
-  return std::to_string(n);
 }
 
 }  // namespace
@@ -63,16 +61,13 @@ void TPrimeSearch::SearchTriples(const TAddLine& Add) {
             !MeanIsPrime(a + b + c, 3)) {
           continue;
         }
-        const auto Pair = [](std::int32_t x, std::int32_t y) {
-          return "\t(" + Str(x) + "+" + Str(y) + ") div 2 = " + Str((x + y) / 2) + " (prime)";
-        };
-        Add("");
-        Add("Solution primes are: " + Str(a) + ", " + Str(b) + ", and " + Str(c) + ":");
-        Add(Pair(a, b));
-        Add(Pair(b, c));
-        Add(Pair(a, c));
-        Add("\t(" + Str(a) + "+" + Str(b) + "+" + Str(c) + ") div 3 = " + Str((a + b + c) / 3) +
-            " (prime)");
+        // The shared report, handed on a line at a time.
+        std::string Report;
+        FormatSetReport(std::array{a, b, c}, Report);
+        for (std::size_t From = 0, End; (End = Report.find('\n', From)) != std::string::npos;
+             From = End + 1) {
+          Add(Report.substr(From, End - From));
+        }
       }
     }
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "report.h"
+
 namespace tarnwick {
 
 struct TFamily {
@@ -21,6 +23,7 @@ struct TFamily {
 inline constexpr int MaxDigits = 8;
 inline constexpr int MinSize = 2;
 inline constexpr int MaxSize = 6;
+static_assert(MaxSize <= MaxReportMembers, "the text form reports every set");
 
 // Receives each set, members ascending; called from one thread, in ascending
 // lexicographic order.
@@ -65,10 +68,5 @@ std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs);
 
 // Counts the sets of Family the plain way, trying every set of Size primes.
 std::uint64_t CountFamilyPlainly(const TFamily& Family);
-
-// Appends the report of one set of up to MaxSize members to Out, as the window
-// writes it for three: an empty line, the members, and a tab-led line per
-// subset mean, each line ending in '\n'. Safe to call from many threads.
-void FormatSetReport(std::span<const std::int32_t> Set, std::string& Out);
 
 }  // namespace tarnwick

@@ -1,0 +1,74 @@
+#include "count_layout.h"
+
+namespace tarnwick::family {
+namespace {
+
+// n words rounded up to whole groups.
+std::size_t WholeGroups(std::size_t n) {
+  return (n + GroupWords - 1) / GroupWords * GroupWords;
+}
+
+}  // namespace
+
+TLayout MakeLayout(const TFamily& f) {
+  TLayout Lay;
+  Lay.K = f.Size;
+  Lay.L = ClassModulus(f);
+  const auto [Lo, Hi] = DigitRange(f.Digits);
+  Lay.Positions = (Hi - Lo) / Lay.L + 2;
+  // Enough primes to skip work, few enough that a block keeps a few words.
+  for (const std::int32_t p : {5, 7, 11, 13, 17, 19}) {
+    if (Lay.Primes == MaxBlockPrimes || Lay.L % p == 0 || p >= Lo) continue;
+    if (Lay.Positions / (Lay.Q * p) < MinBlockRows) break;
+    Lay.P[std::size_t(Lay.Primes++)] = p;
+    Lay.Q *= p;
+  }
+  for (int i = 0; i < Lay.Primes; ++i) {
+    const std::int32_t p = Lay.P[std::size_t(i)];
+    std::int32_t e = 0;  // 1 mod p, 0 mod the others
+    while (e % p != 1) e += Lay.Q / p;
+    for (std::int32_t r = 0; r < p; ++r) {
+      Lay.Crt[std::size_t(i)].push_back(std::uint16_t(std::int64_t(r) * e % Lay.Q));
+    }
+    for (std::int32_t t = 0; t < Lay.Q; ++t) Lay.Mod[std::size_t(i)].push_back(std::uint8_t(t % p));
+  }
+  // whole groups (the bits past the positions stay 0)
+  Lay.BlockWords = WholeGroups((std::size_t((Lay.Positions + Lay.Q - 1) / Lay.Q) + 63) / 64);
+  return Lay;
+}
+
+// Words of a row of P_m: room for the largest shift of m - 1 members, a block
+// beyond it, and the word a shifted read takes after the last; whole groups.
+std::size_t RowWords(const TLayout& Lay, int m) {
+  const std::size_t MaxShift =
+      std::size_t(m - 1) * std::size_t(Lay.Positions) / std::size_t(Lay.Q) + 2;
+  return WholeGroups(MaxShift / 64 + Lay.BlockWords + 2);
+}
+
+TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Base,
+                        std::int64_t Hi) {
+  TClassTables c;
+  c.Base = Base;
+  for (int m = 1; m <= Lay.K; ++m) {
+    const std::size_t Words = c.RowWords[std::size_t(m)] = RowWords(Lay, m) + TablePadWords;
+    std::vector<TWord>& Bits = c.Bits[std::size_t(m)];
+    Bits.assign(Words * std::size_t(Lay.Q), 0);
+    const std::int64_t Step = Lay.L / m;
+    for (std::int32_t Sigma = 0; Sigma < Lay.Q; ++Sigma) {
+      TWord* Row = Bits.data() + std::size_t(Sigma) * Words;
+      std::int64_t n = Base + Step * Sigma;
+      for (std::size_t u = 0; u < Words * 64 && n <= Hi; ++u, n += Step * Lay.Q) {
+        if (IsPrime[std::size_t(n)]) Row[u / 64] |= TWord(1) << (u % 64);
+      }
+    }
+    for (int i = 0; i < Lay.Primes; ++i) {
+      const std::int32_t p = Lay.P[std::size_t(i)];
+      std::int32_t Sigma = 0;
+      while ((Base + Step * Sigma) % p != 0) ++Sigma;
+      c.Empty[std::size_t(m)][std::size_t(i)] = std::uint8_t(Sigma);
+    }
+  }
+  return c;
+}
+
+}  // namespace tarnwick::family

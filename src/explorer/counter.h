@@ -1,0 +1,374 @@
+// The depth-first count of a class's sets, written once for every kernel.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "count_kernel.h"
+#include "count_layout.h"
+#include "counter_api.h"
+
+namespace tarnwick::family {
+namespace {  // see count_kernel.h: a copy per kernel's file
+
+// The depth-first count of the sets that start with one member; one per thread.
+//
+// The first member a, at x_a, is folded into the tables: a subset S of later
+// members and S with a added give the conditions P_m[sum(S) + x] and
+// P_(m+1)[x_a + sum(S) + x], m = |S| + 1, both read at sum(S) + x, so one table
+// G_m[z] = P_m[z] & P_(m+1)[x_a + z], built once for a, stands for both. The
+// candidates after a are G_1 itself (above x_a), and a later member j narrows
+// them by G_(|S|+1) shifted by sum(S) for each S of members after a that holds j:
+// one stream for the third member, two for the fourth.
+//
+// The last two members are a pair. With members up to j chosen, let F be the
+// candidates for the next member (above x_j). Two more members c and d close a
+// set exactly when both are in F and G_(|S|+2)[sum(S) + c + d] holds for every
+// subset S of the members after a: conditions symmetric in c and d. So over
+// all ordered pairs (c, d) of F the number T of pairs meeting them counts each
+// set twice, and counts c = d once for each c meeting them at d = c: the sets
+// are (T - those) / 2. Without an order between c and d, the popcount for d
+// runs over the whole of F's row: the rows of F are read from one word on,
+// and a pair of rows (R, R') gives the same sum as (R', R), so only R <= R' is
+// read, the sum counted twice when R < R'.
+template <class Kernel>
+class TCounter final : public TClassCounter {
+ public:
+  explicit TCounter(const TLayout& Lay) : Lay_(Lay) {
+    Cand_.assign(std::size_t(Lay.K) * std::size_t(Lay.Q) * Lay.BlockWords, 0);
+    const std::size_t Q = std::size_t(Lay.Q);
+    Cache_[0].Keys = Q;
+    Cache_[1].Keys = Lay.CachesPairs() ? Q * Q : 0;
+    for (TOpenCache& c : Cache_) {
+      c.Blocks.assign(c.Keys * Q, 0);
+      c.Size.assign(c.Keys, 0);
+      c.Run.assign(c.Keys, 0);
+      c.Allowed.assign(c.Keys, {});
+    }
+    for (int m = 1; m < Lay.K; ++m) {
+      GWords_[std::size_t(m)] = RowWords(Lay, m);
+      G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
+    }
+  }
+
+  std::uint64_t Run(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
+                    const std::atomic<bool>* Stop) override {
+    c_ = &c;
+    Stop_ = Stop;
+    Count_ = 0;
+    if (++RunNo_ == 0) {
+      for (TOpenCache& Cache : Cache_) std::fill(Cache.Run.begin(), Cache.Run.end(), RunNo_);
+      ++RunNo_;
+    }
+    const std::int32_t Xa = Rho + Lay_.Q * Y;
+    auto& Allowed = Allowed_[1];
+    for (int i = 0; i < Lay_.Primes; ++i) {
+      const std::int32_t p = Lay_.P[std::size_t(i)];
+      XaMod_[std::size_t(i)] = Xa % p;
+      std::int32_t Dead = std::int32_t(c.Empty[2][std::size_t(i)]) - XaMod_[std::size_t(i)];
+      if (Dead < 0) Dead += p;
+      Allowed[std::size_t(i)] = ((std::uint32_t(1) << p) - 1) &
+                                ~(std::uint32_t(1) << c.Empty[1][std::size_t(i)]) &
+                                ~(std::uint32_t(1) << Dead);
+    }
+    if (Lay_.K == 2) {
+      // P_1 & P_2 shifted by x_a, above x_a, counted where it is read.
+      const std::size_t Open = OpenBlocks(Allowed, Blocks_[1]);
+      for (std::size_t b = 0; b < Open; ++b) {
+        const std::int32_t r = Blocks_[1][b];
+        const std::int32_t From = Y + (r <= Rho);
+        const auto [Row, Shift] = Shifted(2, Xa, r);
+        Count_ += Kernel::template Combine<1, false>(c.Row(1, r), nullptr, std::size_t(From),
+                                                     Lay_.BlockWords, &Row, &Shift);
+      }
+      return Count_;
+    }
+    for (int m = 1; m < Lay_.K; ++m) {  // G_m
+      TWord* Out = G_[std::size_t(m)].data();
+      const std::size_t Words = GWords_[std::size_t(m)];
+      for (std::int32_t Sigma = 0; Sigma < Lay_.Q; ++Sigma, Out += Words) {
+        const auto [Row, Shift] = Shifted(m + 1, Xa, Sigma);
+        Kernel::template Combine<1, true>(c.Row(m, Sigma), Out, 0, Words, &Row, &Shift);
+      }
+    }
+    const std::size_t Open = OpenBlocks(Allowed, Blocks_[1]);
+    if (Lay_.K == 3) {
+      // F is G_1 above x_a
+      for (std::size_t b = 0; b < Open; ++b) {
+        const std::int32_t r = Blocks_[1][b];
+        const std::size_t From = std::size_t(Y + (r <= Rho));
+        TWord* Row = G_[1].data() + std::size_t(r) * GWords_[1];
+        std::fill_n(Row, From / 64, 0);
+        Row[From / 64] &= ~TWord(0) << (From % 64);
+      }
+      Pairs<1>(1, Y, Blocks_[1].data(), Open, G_[1].data(), GWords_[1]);
+      return Count_;
+    }
+    for (std::size_t b = 0; b < Open; ++b) {
+      const std::int32_t r = Blocks_[1][b];
+      const std::int32_t From = Y + (r <= Rho);
+      const TWord* Row = G_[1].data() + std::size_t(r) * GWords_[1];
+      for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
+        TWord Bits = Row[w];
+        if (w == std::size_t(From) / 64) Bits &= ~TWord(0) << (From % 64);
+        for (; Bits; Bits &= Bits - 1) {
+          if (Stop_ && Stop_->load(std::memory_order_relaxed)) return Count_;
+          const std::int32_t Y2 = std::int32_t(w * 64) + std::countr_zero(Bits);
+          Add(1, r, Y2);
+          Level<1>(2, r, Y2);
+        }
+      }
+    }
+    return Count_;
+  }
+
+ private:
+  struct TSum {  // a sum of positions: Div * Q + Mod, Mod < Q
+    std::int32_t Div, Mod;
+  };
+
+  // Row pointer and bit shift of table m's row for positions x = Rho mod Q
+  // read at Offset + x.
+  std::pair<const TWord*, unsigned> Shifted(int m, std::int32_t Offset, std::int32_t Rho) const {
+    std::int32_t t = Offset % Lay_.Q + Rho, u = Offset / Lay_.Q;
+    if (t >= Lay_.Q) t -= Lay_.Q, ++u;
+    return {c_->Row(m, t) + std::size_t(u) / 64, unsigned(u) % 64};
+  }
+
+  // Member j (j >= 1) sits at Rho + Q Y: the sums of the subsets of members
+  // 1 ... j that it completes (bit i - 1 of a mask is member i).
+  void Add(int j, std::int32_t Rho, std::int32_t Y) {
+    if (j == 1) SecondRho_ = Rho;
+    const std::size_t Bit = std::size_t(1) << (j - 1);
+    for (std::size_t m = 0; m < Bit; ++m) {
+      TSum s{Sums_[m].Div + Y, Sums_[m].Mod + Rho};
+      if (s.Mod >= Lay_.Q) s.Mod -= Lay_.Q, ++s.Div;
+      Sums_[m | Bit] = s;
+    }
+  }
+
+  // The blocks whose residues Allowed leaves open, by the Chinese remainder theorem.
+  std::size_t OpenBlocks(const std::array<std::uint32_t, MaxBlockPrimes>& Allowed,
+                         std::array<std::uint16_t, MaxBlocks>& Out) const {
+    std::size_t Open = 1;
+    Out[0] = 0;
+    for (int i = Lay_.Primes - 1; i >= 0; --i) {
+      const std::size_t Before = Open;
+      const std::uint32_t a = Allowed[std::size_t(i)];
+      const int n = std::popcount(a);
+      if (n == 0) return 0;
+      // each block so far, once per open residue, filled from the back
+      Open = Before * std::size_t(n);
+      std::size_t o = Open;
+      for (std::size_t b = Before; b-- > 0;) {
+        const std::int32_t Rho = Out[b];
+        for (std::uint32_t r = a; r; r &= r - 1) {
+          const std::int32_t v = Rho + Lay_.Crt[std::size_t(i)][std::size_t(std::countr_zero(r))];
+          Out[--o] = std::uint16_t(v >= Lay_.Q ? v - Lay_.Q : v);
+        }
+      }
+    }
+    return Open;
+  }
+
+  // The open blocks for member k, the latest member in row RhoJ, Sum[s] the
+  // sums of the subsets that hold it (only their residues count here), M[s]
+  // the table each is read in.
+  template <int Streams>
+  std::pair<const std::uint16_t*, std::size_t> OpenFor(int k, std::int32_t RhoJ,
+                                                       const std::array<int, Streams>& M,
+                                                       const std::array<TSum, Streams>& Sum);
+
+  // k members are chosen (k >= 2, Streams = 2^(k - 2)): narrows the candidates
+  // for the next one by the subsets the latest completes, then goes deeper or,
+  // with two members left, counts them as pairs. Inlined into Run, so that it
+  // shares Run's instructions.
+  template <int Streams>
+  TARNWICK_INLINE void Level(int k, std::int32_t RhoJ, std::int32_t YJ);
+
+  // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
+  // words, open in Blocks) holds the candidates for member k above the latest:
+  // counts the pairs that close a set (Streams = 2^(k - 1)).
+  template <int Streams>
+  TARNWICK_INLINE void Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+                             const TWord* F, std::size_t Words);
+
+  const TLayout& Lay_;
+  const TClassTables* c_ = nullptr;
+  const std::atomic<bool>* Stop_ = nullptr;
+  std::uint64_t Count_ = 0;
+  std::array<TSum, std::size_t(1) << (MaxSize - 1)> Sums_{};  // [mask of members 1 ...]
+  std::int32_t SecondRho_ = 0;                                // the second member's row
+  std::array<std::int32_t, MaxBlockPrimes> XaMod_{};          // [i]: x_a mod P[i]
+  // [k][i]: residues mod P[i] of blocks still open for member k
+  std::array<std::array<std::uint32_t, MaxBlockPrimes>, MaxSize> Allowed_{};
+  std::array<std::array<std::uint16_t, MaxBlocks>, MaxSize> Blocks_{};  // [k]: the open ones
+  // Open blocks for the second member by its residue, and for the third by the
+  // second's and its own (when Q is small), worked out when first needed for
+  // the current first member (Run tells which entries are current).
+  struct TOpenCache {
+    std::size_t Keys = 0;
+    std::vector<std::uint16_t> Blocks;                               // [key * Q + b]
+    std::vector<std::uint32_t> Size, Run;                            // [key]
+    std::vector<std::array<std::uint32_t, MaxBlockPrimes>> Allowed;  // [key]
+  };
+  std::array<TOpenCache, 2> Cache_;  // [k - 2], k = 2, 3
+  std::uint32_t RunNo_ = 0;
+  std::vector<TWord> Cand_;                    // [k][rho][word]: candidates for member k, k >= 2
+  std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
+  std::array<std::size_t, MaxSize> GWords_{};  // [m]: words of a row of G_m
+};
+
+template <class Kernel>
+template <int Streams>
+std::pair<const std::uint16_t*, std::size_t> TCounter<Kernel>::OpenFor(
+    int k, std::int32_t RhoJ, const std::array<int, Streams>& M,
+    const std::array<TSum, Streams>& Sum) {
+  const int j = k - 1;
+  auto& Allowed = Allowed_[std::size_t(k)];
+  // With the first member fixed for the run, the open blocks depend only on
+  // the residues of the later members: looked up once worked out.
+  TOpenCache* Cache = nullptr;
+  std::size_t Key = 0;
+  if constexpr (Streams <= 2) {
+    if (const std::size_t Slot = std::size_t(k - 2); Slot < Cache_.size() && Cache_[Slot].Keys) {
+      Cache = &Cache_[Slot];
+      Key = k == 2 ? std::size_t(RhoJ)
+                   : std::size_t(SecondRho_) * std::size_t(Lay_.Q) + std::size_t(RhoJ);
+    }
+  }
+  if (Cache && Cache->Run[Key] == RunNo_) {
+    Allowed = Cache->Allowed[Key];  // the next member's blocks start from these
+    return {&Cache->Blocks[Key * std::size_t(Lay_.Q)], Cache->Size[Key]};
+  }
+  Allowed = Allowed_[std::size_t(j)];
+  for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
+    const TSum s = Sum[Rest];
+    for (int i = 0; i < Lay_.Primes; ++i) {
+      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
+      const std::int32_t p = Lay_.P[std::size_t(i)];
+      const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
+      std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
+      std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t -
+                           XaMod_[std::size_t(i)];
+      if (Dead1 < 0) Dead1 += p;
+      if (Dead2 < 0) Dead2 += p;
+      if (Dead2 < 0) Dead2 += p;
+      Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+    }
+  }
+  const std::size_t Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
+  if (!Cache) return {Blocks_[std::size_t(k)].data(), Open};
+  std::uint16_t* Into = &Cache->Blocks[Key * std::size_t(Lay_.Q)];
+  std::copy_n(Blocks_[std::size_t(k)].begin(), Open, Into);
+  Cache->Size[Key] = std::uint32_t(Open);
+  Cache->Allowed[Key] = Allowed;
+  Cache->Run[Key] = RunNo_;
+  return {Into, Open};
+}
+
+template <class Kernel>
+template <int Streams>
+void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
+  const int j = k - 1;  // the latest member, at RhoJ + Q YJ
+  // The streams: every subset S of members 1 ... j that holds j, as (|S| + 1, sum).
+  std::array<int, Streams> M{};
+  std::array<TSum, Streams> Sum{};
+  for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
+    M[Rest] = std::popcount(Rest) + 2;
+    // Sums_[Rest | Latest], from what was stored before this member: a read
+    // of what Add has just stored would wait for the store.
+    TSum t{Sums_[Rest].Div + YJ, Sums_[Rest].Mod + RhoJ};
+    if (t.Mod >= Lay_.Q) t.Mod -= Lay_.Q, ++t.Div;
+    Sum[Rest] = t;
+  }
+  const auto [Blocks, Open] = OpenFor<Streams>(k, RhoJ, M, Sum);
+  if (Open == 0) return;
+
+  const std::size_t Stride = std::size_t(Lay_.Q) * Lay_.BlockWords;
+  TWord* Out = &Cand_[std::size_t(k) * Stride];
+  const std::size_t W0 = std::size_t(YJ) / 64 & ~(GroupWords - 1);
+  std::array<const TWord*, Streams> Row;
+  std::array<unsigned, Streams> Shift;
+  for (std::size_t b = 0; b < Open; ++b) {
+    const std::int32_t Rho = Blocks[b];
+    const std::int32_t From = YJ + (Rho <= RhoJ);  // the first position above member j
+    TWord* Into = Out + std::size_t(Rho) * Lay_.BlockWords;
+    // the pairs read the rows from the group that holds YJ on
+    std::fill_n(Into + W0, std::min(GroupWords, Lay_.BlockWords - W0), 0);
+    if (std::size_t(From) >= Lay_.BlockWords * 64) continue;
+    for (int s = 0; s < Streams; ++s) {
+      std::int32_t t = Sum[std::size_t(s)].Mod + Rho, u = Sum[std::size_t(s)].Div;
+      if (t >= Lay_.Q) t -= Lay_.Q, ++u;
+      const std::size_t m = std::size_t(M[std::size_t(s)]);
+      Row[std::size_t(s)] = G_[m].data() + std::size_t(t) * GWords_[m] + std::size_t(u) / 64;
+      Shift[std::size_t(s)] = unsigned(u) % 64;
+    }
+    const TWord* BlockIn =
+        j == 1 ? G_[1].data() + std::size_t(Rho) * GWords_[1]
+               : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
+    Kernel::template Combine<Streams, true>(BlockIn, Into, std::size_t(From), Lay_.BlockWords,
+                                            Row.data(), Shift.data());
+  }
+  if (k + 2 == Lay_.K) return Pairs<Streams * 2>(k, YJ, Blocks, Open, Out, Lay_.BlockWords);
+  for (std::size_t b = 0; b < Open; ++b) {
+    const std::int32_t Rho = Blocks[b];
+    const std::int32_t From = YJ + (Rho <= RhoJ);
+    const TWord* Words = Out + std::size_t(Rho) * Lay_.BlockWords;
+    for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
+      for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
+        const std::int32_t Y = std::int32_t(w * 64) + std::countr_zero(Bits);
+        Add(k, Rho, Y);
+        if constexpr (Streams * 2 < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1, Rho, Y);
+      }
+    }
+  }
+}
+
+template <class Kernel>
+template <int Streams>
+void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+                     const TWord* F, std::size_t Words) {
+  const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
+  // The streams: every subset S of members 1 ... k - 1, as (|S| + 2, sum).
+  std::array<int, Streams> M{};
+  for (std::size_t S = 0; S < Streams; ++S) M[S] = std::popcount(S) + 2;
+  std::uint64_t Twice = 0, Once = 0, Same = 0;
+  for (std::size_t i = 0; i < Open; ++i) {
+    if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+    const std::int32_t R = Blocks[i];
+    const TWord* FR = F + std::size_t(R) * Words;
+    // the rows open for d, with c in row R: c is the latest of S with c added
+    std::array<TSum, Streams> Sum{};
+    for (std::size_t S = 0; S < Streams; ++S) {
+      Sum[S] = {0, Sums_[S].Mod + R};
+      if (Sum[S].Mod >= Lay_.Q) Sum[S].Mod -= Lay_.Q;
+    }
+    const auto [Rows, OpenD] = OpenFor<Streams>(k + 1, R, M, Sum);
+    for (std::size_t d = 0; d < OpenD; ++d) {
+      const std::int32_t D = Rows[d];
+      if (D < R) continue;
+      TRowPair<Streams> p{FR, W0, Lay_.BlockWords, F + std::size_t(D) * Words + W0, Span,
+                          {}, {}, D == R};
+      for (std::size_t S = 0; S < Streams; ++S) {
+        const std::size_t m = std::size_t(M[S]);
+        const std::int32_t t = Sums_[S].Mod + R + D;
+        p.Row[S] = G_[m].data() + std::size_t(t % Lay_.Q) * GWords_[m];
+        p.Offset[S] = std::size_t(Sums_[S].Div + t / Lay_.Q) + W0 * 64;
+      }
+      const TPairSums n = Kernel::SumRowPair(p);
+      (D == R ? Once : Twice) += n.Pairs;
+      Same += n.Same;
+    }
+  }
+  Count_ += (2 * Twice + Once - Same) / 2;
+}
+
+}  // namespace
+}  // namespace tarnwick::family

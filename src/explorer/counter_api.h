@@ -1,0 +1,37 @@
+// The count's kernels as the count picks them: one per instruction set, chosen
+// once, at run time, for the processor the count runs on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "count_layout.h"
+
+namespace tarnwick::family {
+
+// Counts the sets of one class that start with one member; one per thread.
+class TClassCounter {
+ public:
+  virtual ~TClassCounter() = default;
+  // The sets of class c whose smallest member sits at x = Rho + Q Y.
+  virtual std::uint64_t Run(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
+                            const std::atomic<bool>* Stop) = 0;
+};
+
+// A kernel: its name, whether this processor runs it, and its counter.
+struct TCountKernel {
+  const char* Name;
+  bool (*Supported)();
+  std::unique_ptr<TClassCounter> (*MakeCounter)(const TLayout& Lay);
+};
+
+// The fastest kernel this processor runs.
+const TCountKernel& ChosenKernel();
+
+// Each kernel's file defines its own.
+extern const TCountKernel PlainKernel;
+extern const TCountKernel PopcntKernel;
+extern const TCountKernel Avx2Kernel;
+
+}  // namespace tarnwick::family

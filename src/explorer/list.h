@@ -1,0 +1,14 @@
+// What listing shares with the memory estimate: its unit of work.
+#pragma once
+
+#include <cstdint>
+
+namespace tarnwick::family {
+
+// The sets that start with one member; the units are in ascending order of it.
+struct TListTask {
+  std::uint32_t Class, Index;  // the set's first member
+  std::uint64_t Weight;        // a guess at its share of the work
+};
+
+}  // namespace tarnwick::family

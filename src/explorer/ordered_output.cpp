@@ -1,0 +1,102 @@
+#include "ordered_output.h"
+
+#include <chrono>
+
+namespace tarnwick::family {
+
+TOrderedOutput::TOrderedOutput(std::size_t Units, int Jobs, const std::atomic<bool>* Stop)
+    : Units_(Units),
+      Ring_(std::size_t(Jobs) * 16),
+      MaxHeld_(std::size_t(Jobs) * 4 * WriteBlockBytes),
+      Stop_(Stop),
+      Slots_(Ring_) {}
+
+void TOrderedOutput::NewBlockLocked(std::string& Block) {
+  if (!Spare_.empty()) {
+    Block = std::move(Spare_.back());
+    Spare_.pop_back();
+  }
+  Block.clear();
+  Block.reserve(WriteBlockBytes + 8192);  // a set's text seldom overflows the block
+}
+
+void TOrderedOutput::NewBlock(std::string& Block) {
+  std::lock_guard Hold(Lock_);
+  NewBlockLocked(Block);
+}
+
+template <class F>
+void TOrderedOutput::WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready) {
+  ++Waiting_;
+  Room_.wait(Hold, [&] { return Ready() || Stopped(); });
+  --Waiting_;
+}
+
+void TOrderedOutput::Start(std::size_t t) {
+  std::unique_lock Hold(Lock_);
+  WaitForRoom(Hold, [&] { return t < Written_ + Ring_ && (Held_ <= MaxHeld_ || t == Written_); });
+}
+
+bool TOrderedOutput::Pass(std::size_t t, std::string& Block) {
+  std::unique_lock Hold(Lock_);
+  Held_ += Block.size();
+  Slots_[t % Ring_].Blocks.push_back(std::move(Block));
+  if (t == Written_) Arrived_.notify_one();
+  WaitForRoom(Hold, [&] { return Held_ <= MaxHeld_ || t == Written_; });
+  NewBlockLocked(Block);
+  return !Stopped();
+}
+
+void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
+  std::lock_guard Hold(Lock_);
+  TSlot& Slot = Slots_[t % Ring_];
+  Held_ += Block.size();
+  if (Block.size() >= WriteBlockBytes / 2) {
+    Slot.Blocks.push_back(std::move(Block));
+    NewBlockLocked(Block);
+  } else if (!Block.empty()) {  // a copy of its size: many units' ends may wait in the ring
+    Slot.Blocks.emplace_back(Block);
+    Block.clear();
+  }
+  Slot.Done = true;
+  if (t == Written_) Arrived_.notify_one();
+}
+
+bool TOrderedOutput::Drain(const TWriteText& Write, const std::function<void()>& Tick) {
+  std::vector<std::string> Taken;
+  auto Ticked = std::chrono::steady_clock::now();
+  while (Written_ < Units_ && !Stopped()) {
+    {
+      std::unique_lock Hold(Lock_);
+      for (std::string& Block : Taken) {
+        if (Block.capacity() >= WriteBlockBytes) Spare_.push_back(std::move(Block));
+      }
+      Taken.clear();
+      TSlot& Slot = Slots_[Written_ % Ring_];
+      Arrived_.wait_for(Hold, std::chrono::milliseconds(50),
+                        [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
+      Taken.swap(Slot.Blocks);
+      for (const std::string& Block : Taken) Held_ -= Block.size();
+      if (Slot.Done) {
+        Slot.Done = false;
+        ++Written_;
+      }
+      if (Waiting_ > 0) Room_.notify_all();
+    }
+    for (const std::string& Block : Taken) {
+      if (Stopped()) break;
+      Write(Block);
+    }
+    if (Tick && std::chrono::steady_clock::now() - Ticked >= std::chrono::milliseconds(50)) {
+      Ticked = std::chrono::steady_clock::now();
+      Tick();
+    }
+  }
+  {
+    std::lock_guard Hold(Lock_);
+    Room_.notify_all();
+  }
+  return !Stopped();
+}
+
+}  // namespace tarnwick::family

@@ -1,0 +1,66 @@
+// The text of numbered units of work, made on many threads, written by one in
+// the units' order.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "explorer.h"
+
+namespace tarnwick::family {
+
+// Each unit's text fills blocks in a slot of a ring; the writing thread takes
+// the slots in unit order, so the output is ordered. The oldest unit's blocks
+// are written as they fill; the other units' wait in their slots, and once
+// the slots hold MaxHeld bytes, the other workers wait for room before they
+// add a block or start a unit: memory stays within about MaxHeld bytes and a
+// block per worker, however large one unit's output is. The ring is long, so
+// that the workers run on while the writing thread waits for a core.
+class TOrderedOutput {
+ public:
+  TOrderedOutput(std::size_t Units, int Jobs, const std::atomic<bool>* Stop);
+
+  // A worker's side, for the unit t it has taken; it fills one block at a time.
+  // Gives Block an empty buffer, a written one when there is one to reuse.
+  void NewBlock(std::string& Block);
+  // Waits until unit t may start: its slot is free and there is room (or a stop).
+  void Start(std::size_t t);
+  // Hands on Block, full, waits for room and gives Block a new buffer; false
+  // when stopped meanwhile: the rest of the unit is not wanted.
+  bool Pass(std::size_t t, std::string& Block);
+  // Hands on what is in Block as the unit's last text; Block stays usable.
+  void Finish(std::size_t t, std::string& Block);
+
+  // The writer's side: hands every unit's blocks to Write in order until all are
+  // written or a stop, calling Tick about every 50 ms. Wakes waiting workers at
+  // the end, so that they see a stop. False when stopped early.
+  bool Drain(const TWriteText& Write, const std::function<void()>& Tick);
+
+ private:
+  struct TSlot {
+    std::vector<std::string> Blocks;
+    bool Done = false;  // the unit's last block is in
+  };
+  bool Stopped() const { return Stop_ && Stop_->load(); }
+  void NewBlockLocked(std::string& Block);
+  template <class F>
+  void WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready);
+
+  const std::size_t Units_, Ring_, MaxHeld_;
+  const std::atomic<bool>* Stop_;
+  std::vector<TSlot> Slots_;
+  std::vector<std::string> Spare_;  // written full-size blocks, kept for their allocated pages
+  std::mutex Lock_;
+  std::condition_variable Arrived_;  // for the writer: the oldest unit has news
+  std::condition_variable Room_;     // for the workers: blocks written, or a slot free
+  std::size_t Written_ = 0;          // units wholly handed to Write so far
+  std::size_t Held_ = 0;             // bytes in the slots
+  std::size_t Waiting_ = 0;          // workers waiting on Room_
+};
+
+}  // namespace tarnwick::family

@@ -1,0 +1,46 @@
+// The plain count: every set of Size primes tried in turn. The count checks
+// itself against it; it also counts one-digit families, which have no classes.
+#include <bit>
+#include <numeric>
+#include <vector>
+
+#include "explorer.h"
+#include "family.h"
+
+namespace tarnwick {
+
+using family::MeanIsPrime;
+
+std::uint64_t CountFamilyPlainly(const TFamily& Family) {
+  const auto [Lo, Hi] = family::DigitRange(Family.Digits);
+  const family::TPrimeTable IsPrime = family::Sieve(Hi);
+  std::vector<std::int32_t> Primes;
+  for (std::int32_t p = Lo; p <= Hi; ++p) {
+    if (IsPrime[std::size_t(p)]) Primes.push_back(p);
+  }
+  const std::size_t K = std::size_t(Family.Size);
+  std::vector<std::size_t> At(K);
+  std::iota(At.begin(), At.end(), std::size_t(0));
+  std::uint64_t Count = 0;
+  if (Primes.size() < K) return 0;
+  for (;;) {
+    bool Fits = true;
+    for (std::size_t Mask = 1; Fits && Mask < (std::size_t(1) << K); ++Mask) {
+      if (std::popcount(Mask) < 2) continue;
+      std::int64_t Sum = 0;
+      for (std::size_t i = 0; i < K; ++i) {
+        if (Mask >> i & 1) Sum += Primes[At[i]];
+      }
+      Fits = MeanIsPrime(IsPrime, std::uint32_t(Sum), std::popcount(Mask));
+    }
+    Count += Fits;
+    // the next K-set of indices in lexicographic order
+    std::size_t i = K;
+    while (i > 0 && At[i - 1] == Primes.size() - K + i - 1) --i;
+    if (i == 0) return Count;
+    ++At[i - 1];
+    for (std::size_t j = i; j < K; ++j) At[j] = At[j - 1] + 1;
+  }
+}
+
+}  // namespace tarnwick
