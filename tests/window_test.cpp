@@ -457,6 +457,7 @@ class WindowTest : public QObject {
     const QSize Size = Window()->size();
     const auto Shot = [this] { return ScreenGrab(Window()); };
     QTRY_COMPARE(Shot().size(), Size * Window()->devicePixelRatioF());
+    QTest::qWait(200);  // drawn in full (after a change of resolution too)
     const QImage Before = Shot();
     Window()->resize(Size * 2);
     QCOMPARE(Window()->size(), Size);
