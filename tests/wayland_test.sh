@@ -19,6 +19,10 @@ shift 2
 [ $# -gt 0 ] || set -- componentsAreWhereTheLayoutPutsThem theMemoFrameIsDrawnOnAllFourSides \
   settingsAreTheLayouts theCreditLineAndTheMemosLinesAreVisible startsWithTheDescription \
   longLinesWrapBetweenWordsAndLongWordsAnywhere
+# In the sanitized build: Qt's Wayland client keeps allocations of libwayland-client to the
+# end, some made from a library unloaded by then (an unknown module to LeakSanitizer),
+# which no suppression can name; leaks are checked in the X11 runs.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" "$@"
 rc=$?
 kill "$weston_pid" 2>/dev/null
