@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Runs the window test natively on Wayland, in a headless weston of the given output scale:
 # wayland_test.sh SCALE WINDOW_TEST [TEST-FUNCTION...]. Qt 6.4 cannot activate a window
-# there, so the checks of keys and the focus do not run; nor does the maximise: weston
-# answers it with the screen's size, which a fixed-size window cannot take, and ends the
-# connection.
+# there, so the checks of keys and the focus do not run.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -18,7 +16,7 @@ test=$2
 shift 2
 [ $# -gt 0 ] || set -- componentsAreWhereTheLayoutPutsThem theMemoFrameIsDrawnOnAllFourSides \
   settingsAreTheLayouts theCreditLineAndTheMemosLinesAreVisible startsWithTheDescription \
-  longLinesWrapBetweenWordsAndLongWordsAnywhere
+  keepsItsSize longLinesWrapBetweenWordsAndLongWordsAnywhere
 # In the sanitized build: Qt's Wayland client keeps allocations of libwayland-client to the
 # end, some made from a library unloaded by then (an unknown module to LeakSanitizer),
 # which no suppression can name; leaks are checked in the X11 runs.

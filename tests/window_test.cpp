@@ -464,9 +464,12 @@ class WindowTest : public QObject {
     Window()->showMaximized();
     QTRY_COMPARE(Window()->size(), Size);
     QTRY_VERIFY(!Window()->isMaximized());
-    QTest::qWait(200);  // what a window manager does with the request, it does by now
-    QCOMPARE(Window()->size(), Size);
-    QCOMPARE(Shot(), Before);
+    // What a window manager does with the request, it has done by now; a Wayland
+    // compositor may have the window fill the screen a moment before it is given back.
+    QTest::qWait(200);
+    QTRY_COMPARE(Window()->size(), Size);
+    QTRY_VERIFY(!Window()->isMaximized());
+    QTRY_COMPARE(Shot(), Before);
   }
 
   void tabMovesBetweenButtonAndMemo() {

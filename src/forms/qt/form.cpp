@@ -32,14 +32,40 @@ namespace {
 
 // Auto-size: the window's size is its children's extent, so a maximise is undone.
 class TFormWidget final : public QWidget {
+ public:
+  void SetFixedSize(QSize Size) {
+    Fixed_ = Size;
+    setFixedSize(Size);
+  }
+
  protected:
   void changeEvent(QEvent* Event) override {
     QWidget::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange &&
         (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      // A Wayland compositor maximises a window whatever its size hints, and the window
+      // must then take the size it is given: it may, until it is back at its own.
+      if (OnWayland()) {
+        Maximising_ = true;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
       QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
     }
   }
+  void resizeEvent(QResizeEvent* Event) override {
+    QWidget::resizeEvent(Event);
+    if (Maximising_ && size() == Fixed_ && !(windowState() & Qt::WindowMaximized)) {
+      Maximising_ = false;
+      setFixedSize(Fixed_);
+    }
+  }
+
+ private:
+  static bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+  QSize Fixed_;
+  bool Maximising_ = false;
 };
 
 // Centres the whole window, frame included, once the window manager has put its frame
@@ -111,7 +137,8 @@ void RescaleForm(TForm& Form) {
   // The window, frame included, grows or shrinks about its centre, where the user saw it.
   const QRect Frame = Widget->frameGeometry();
   const QSize FrameExtra = Frame.size() - Widget->size();
-  Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
+  static_cast<TFormWidget*>(Widget)->SetFixedSize(
+      {qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight)});
   QRect Placed(QPoint(), Widget->size() + FrameExtra);
   Placed.moveCenter(Frame.center());
   Widget->move(Placed.topLeft());  // a top level's position is its frame's
@@ -134,7 +161,7 @@ std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   Widget->setAutoFillBackground(true);
 
   // Auto-size: the client area is the extent of the children and nothing resizes it.
-  Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
+  Widget->SetFixedSize({qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight)});
   Widget->move(qt::ToLogical(Scaled.Left), qt::ToLogical(Scaled.Top));
   return std::make_unique<qt::TQtNative>(Widget);
 }
