@@ -34,13 +34,13 @@ start_xvfb 1280x1024x24
 start_wine
 P() { wine "$bin/dpi_probe.exe" "$@"; }
 launch() {
-  wine "$exe" &
-  pid=$!
+  spawn wine "$exe"
+  pid=$spawned
   P layout >"$work/layout" || fail "no window titled Tarnwick"
 }
 quit() {
   wine "$bin/wintest.exe" close
-  wait "$pid"
+  exits "$pid" 0 "closing the window"
 }
 # field NAME FILE: a value of the first line of a layout.
 field() { head -n1 "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"; }

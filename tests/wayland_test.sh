@@ -8,9 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket=tarnwick-$$
-weston --backend=headless-backend.so --shell=desktop-shell.so --socket="$socket" \
-  --width=1920 --height=1200 --scale="$1" --idle-time=0 >"$work/weston.log" 2>&1 &
-weston_pid=$!
+spawn weston --backend=headless-backend.so --shell=desktop-shell.so --socket="$socket" \
+  --width=1920 --height=1200 --scale="$1" --idle-time=0 >"$work/weston.log" 2>&1
 poll 10 test -S "$XDG_RUNTIME_DIR/$socket" || { echo "weston did not start: $(tail -n 3 "$work/weston.log")"; exit 1; }
 test=$2
 shift 2
@@ -21,7 +20,5 @@ shift 2
 # end, some made from a library unloaded by then (an unknown module to LeakSanitizer),
 # which no suppression can name; leaks are checked in the X11 runs.
 [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
-env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" "$@"
-rc=$?
-kill "$weston_pid" 2>/dev/null
-exit $rc
+spawn env -u DISPLAY WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland "$test" "$@"
+ended "$spawned" 170

@@ -10,8 +10,8 @@ start_xvfb 1280x1024x24
 start_wm
 # Xft/DPI is in 1024ths of a pixel per inch.
 echo "Xft/DPI $(($2 * 1024))" >"$work/xsettingsd.conf"
-xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1 &
-xsettingsd_pid=$!
+spawn xsettingsd -c "$work/xsettingsd.conf" >"$work/xsettingsd.log" 2>&1
+xsettingsd_pid=$spawned
 cat >"$work/set-dpi" <<SET
 #!/bin/sh
 echo "Xft/DPI \$((\$1 * 1024))" >"$work/xsettingsd.conf" && kill -HUP $xsettingsd_pid
@@ -20,7 +20,6 @@ chmod +x "$work/set-dpi"
 # Until it owns the settings selection, a client would see no settings at all.
 poll 10 bash -c "xprop -root _XSETTINGS_S0 >/dev/null 2>&1 || grep -q 'Created window' '$work/xsettingsd.log'"
 sleep 0.3
-QT_QPA_PLATFORM=xcb TARNWICK_START_DPI=$1 TARNWICK_SET_DPI="$work/set-dpi" "$3"
-rc=$?
-kill "$xsettingsd_pid" 2>/dev/null
-exit $rc
+# In the background, so that a signal to this script ends it at once, and with it the test.
+spawn env QT_QPA_PLATFORM=xcb TARNWICK_START_DPI="$1" TARNWICK_SET_DPI="$work/set-dpi" "$3"
+ended "$spawned" 170
