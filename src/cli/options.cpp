@@ -13,6 +13,13 @@ std::optional<int> Number(std::string_view Text) {
   return Value;
 }
 
+std::optional<std::uint64_t> BigNumber(std::string_view Text) {
+  std::uint64_t Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return Value;
+}
+
 std::string Range(int Lo, int Hi) {
   return std::to_string(Lo) + " to " + std::to_string(Hi);
 }
@@ -20,13 +27,18 @@ std::string Range(int Lo, int Hi) {
 }  // namespace
 
 const std::string Usage =
-    "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format text|csv|json]\n"
-    "                    [--jobs N] [--no-progress]\n"
+    "Usage: tarnwick-cli [--digits D | --below N] [--size K] [--distinct] [--smallest]\n"
+    "                    [--count | --format text|csv|json] [--jobs N] [--no-progress]\n"
     "Finds every set of K different D-digit primes in which the mean of every\n"
     "subset of two or more members is a prime. With no options: the window's\n"
     "puzzle, three two-digit primes, and its report.\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
+    "  --below N      instead, every prime below N, of any number of digits, 3 to " +
+    std::to_string(MaxBelow) + "\n"
+    "  --distinct     every mean of a set, its members included, a different prime\n"
+    "  --smallest     only the set whose largest member is smallest; without\n"
+    "                 --digits or --below, among all primes\n"
     "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
     std::to_string(TFamily{}.Size) + ")\n"
     "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
@@ -46,7 +58,8 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
       Name = Name.substr(0, Eq);
     }
     const bool TakesValue =
-        Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs";
+        Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs" ||
+        Name == "--below";
     if (TakesValue && !Value) {
       if (i + 1 == Args.size()) return {std::nullopt, std::string(Name) + " needs a value"};
       Value = Args[++i];
@@ -65,6 +78,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
                                   std::to_string(MaxDigits) + ")"};
       }
       o.Family.Digits = *d;
+      o.Digits = true;
+    } else if (Name == "--below") {
+      const auto n = BigNumber(*Value);
+      if (!n || *n < 3 || *n > MaxBelow) {
+        return {std::nullopt,
+                "--below takes a number from 3 to " + std::to_string(MaxBelow) + ", not " + Quoted};
+      }
+      o.Family.Below = *n;
     } else if (Name == "--size") {
       const auto k = Number(*Value);
       if (!k || *k < MinSize || *k > MaxSize) {
@@ -90,6 +111,10 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
       Formatted = true;
     } else if (Name == "--count") {
       Counting = true;
+    } else if (Name == "--distinct") {
+      o.Family.Distinct = true;
+    } else if (Name == "--smallest") {
+      o.Smallest = true;
     } else if (Name == "--no-progress") {
       o.Progress = false;
     } else if (Name == "--help" || Name == "-h") {
@@ -101,6 +126,11 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     }
   }
   if (Counting && Formatted) return {std::nullopt, "--count and --format exclude each other"};
+  if (Counting && o.Smallest) return {std::nullopt, "--count and --smallest exclude each other"};
+  if (o.Digits && o.Family.Below) return {std::nullopt, "--digits and --below exclude each other"};
+  if (o.Smallest && o.Family.Below > MaxSmallestBelow) {
+    return {std::nullopt, "--smallest takes --below up to " + std::to_string(MaxSmallestBelow)};
+  }
   if (Counting) o.Format = TFormat::Count;
   return {o, {}};
 }

@@ -1,6 +1,7 @@
 // tarnwick-cli's command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +16,17 @@ enum class TFormat { Text, Csv, Json, Count };
 struct TOptions {
   TFamily Family;
   TFormat Format = TFormat::Text;
+  bool Digits = false;    // --digits was given
+  bool Smallest = false;  // only the set whose largest member is smallest
   int Jobs = 0;  // 0: one per core
   bool Progress = true;
   bool Help = false;
   bool Version = false;
 };
+
+// The largest bound --smallest searches below: its members are written as
+// the sets of the listing are, in 32 bits.
+inline constexpr std::uint64_t MaxSmallestBelow = std::uint64_t(1) << 31;
 
 // The most worker threads --jobs asks for.
 inline constexpr int MaxJobs = 1024;
