@@ -25,7 +25,6 @@
 #endif
 
 #include "explorer.h"
-#include "formats.h"
 #include "options.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
@@ -117,18 +116,6 @@ class TProgressBar {
   const bool Wanted_;
   std::string Label_;
 };
-
-// The formatter of one output form; WriteFamily gives each worker a copy of its own.
-TFormatSet SetFormatter(TFormat Format) {
-  switch (Format) {
-    case TFormat::Csv:
-      return CsvFormatter();
-    case TFormat::Json:
-      return JsonFormatter();
-    default:
-      return FormatSetReport;
-  }
-}
 
 // Bytes of memory the system can give a new run without swapping; 0 when unknown.
 std::uint64_t MemoryAvailable() {
@@ -232,37 +219,20 @@ int main(int argc, char* argv[]) {
   const bool Window = o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3 &&
                       !o.Family.Below && !o.Family.Distinct && !o.Smallest;
   if (o.Smallest) {
-    std::vector<std::int64_t> Set;
-    std::uint64_t Searched = o.Family.Below;
-    if (Anywhere) {
-      Searched = LargestSearchedBound(o.Family, Explore.Jobs, Have);
-      Set = SmallestSetAnywhere(o.Family, Searched, Explore, [&Bar](std::uint64_t Below) {
-        Bar.Label(" below " + std::to_string(Below));
-      });
-    } else {
-      Set = SmallestSet(o.Family, Explore);
-      if (!o.Family.Below) {
-        Searched = 1;
-        for (int d = 0; d < o.Family.Digits; ++d) Searched *= 10;
-      }
-    }
+    const std::uint64_t Searched =
+        SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
+    const std::vector<std::int64_t> Set =
+        Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
+                                       [&Bar](std::uint64_t Below) {
+                                         Bar.Label(" below " + std::to_string(Below));
+                                       })
+                 : SmallestSet(o.Family, Explore);
     if (!Stop && Set.empty()) {
-      std::fprintf(stderr, "tarnwick-cli: no set of %d %s below %llu%s\n", o.Family.Size,
-                   o.Family.Below || Anywhere ? "primes" : Members(o.Family).c_str(),
-                   static_cast<unsigned long long>(Searched),
-                   Anywhere ? " (a larger bound needs more memory than is available)" : "");
+      std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
       Out.Close();
       return 1;
     }
-    if (!Stop) {
-      // Members are below 2^31: so is the bound searched (see ParseOptions).
-      const std::vector<std::int32_t> Members(Set.begin(), Set.end());
-      WriteSets([&](const TWriteText& Write) {
-        std::string Text;
-        SetFormatter(o.Format)(Members, Text);
-        Write(Text);
-      });
-    }
+    if (!Stop) Out.Put(SmallestText(o, Set));
   } else if (Window) {
     // The window's puzzle: the window's own search writes its report.
     TPrimeSearch Window;

@@ -78,13 +78,16 @@ TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   return Runs;
 }
 
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options, std::size_t Begin,
+                       std::size_t End) {
   const auto Stopped = [&] { return family::Stopped(Options.Stop); };
+  End = std::min(End, Runs.Tasks.size());
+  Begin = std::min(Begin, End);
   double TotalWeight = 0;
-  for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
+  for (std::size_t t = Begin; t < End; ++t) TotalWeight += Runs.Tasks[t].Weight;
 
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
-  TWorkQueue Queue(Runs.Tasks.size());
+  TWorkQueue Queue(End - Begin);
   constexpr double Parts = 1e9;  // DoneWeight's unit: a billionth of the total weight
   std::atomic<std::uint64_t> Total{0};
   std::atomic<std::uint64_t> DoneWeight{0};
@@ -97,7 +100,7 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
     std::uint64_t Count = 0;
     double Done = 0;
     while (const auto t = Queue.Next(Options.Stop)) {
-      const TCountTask& Task = Runs.Tasks[*t];
+      const TCountTask& Task = Runs.Tasks[Begin + *t];
       const TCountRun& Run = Runs.Runs[Task.Run];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
@@ -142,6 +145,55 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   family::TCountRuns Runs = family::CountRuns(Family, IsPrime);
   if (!Runs.MakeTables(IsPrime, Options.Jobs, Options.Stop)) return Finish(0);
   return Finish(family::RunTasks(Runs, Options));
+}
+
+struct TCountPlan::TData {
+  TFamily Family;
+  bool Whole = false;  // one unit, counted by CountFamily itself
+  family::TPrimeTable IsPrime;
+  family::TCountRuns Runs;
+  std::vector<std::size_t> Starts;  // [u]: unit u's first task; the last is the end
+};
+
+TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
+    : Data_(std::make_unique<TData>()) {
+  TData& d = *Data_;
+  d.Family = Family;
+  d.Starts.push_back(0);
+  // four one-digit primes, or sets counted one by one: one unit
+  if ((Family.Digits < 2 && Family.Below == 0) || Family.Distinct) {
+    d.Whole = true;
+    d.Starts.push_back(1);
+    return;
+  }
+  d.IsPrime = family::Sieve(family::MemberRange(Family).Hi, Options.Stop);
+  if (family::Stopped(Options.Stop)) return;
+  d.Runs = family::CountRuns(Family, d.IsPrime);
+  if (!d.Runs.MakeTables(d.IsPrime, Options.Jobs, Options.Stop)) return;
+  // Units of about a 4096th of the work each, whole tasks in their order: the
+  // first tasks, the heaviest, are often units of their own.
+  double Total = 0;
+  for (const family::TCountTask& t : d.Runs.Tasks) Total += t.Weight;
+  double Unit = 0;
+  for (std::size_t t = 0; t < d.Runs.Tasks.size(); ++t) {
+    Unit += d.Runs.Tasks[t].Weight;
+    if (Unit >= Total / 4096) {
+      d.Starts.push_back(t + 1);
+      Unit = 0;
+    }
+  }
+  if (d.Starts.back() != d.Runs.Tasks.size()) d.Starts.push_back(d.Runs.Tasks.size());
+}
+
+TCountPlan::~TCountPlan() = default;
+
+std::size_t TCountPlan::Units() const {
+  return Data_->Starts.size() - 1;
+}
+
+std::uint64_t TCountPlan::Count(std::size_t Unit, const TExploreOptions& Options) const {
+  if (Data_->Whole) return CountFamily(Data_->Family, Options);
+  return family::RunTasks(Data_->Runs, Options, Data_->Starts[Unit], Data_->Starts[Unit + 1]);
 }
 
 }  // namespace tarnwick

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,24 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 // Counts the sets of Family; Stopped (if given) tells whether it ended early.
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
                           bool* Stopped = nullptr);
+
+// The count of Family split into units of about equal work, made the same in
+// every process that makes it, so that processes can share them out (the
+// machines of tarnwick-mpi): the counts of all units add up to CountFamily's.
+// Distinct sets, counted one by one, and one-digit families are one unit.
+class TCountPlan {
+ public:
+  // Sieves and builds the tables on Options.Jobs threads; empty once stopped.
+  TCountPlan(const TFamily& Family, const TExploreOptions& Options);
+  ~TCountPlan();
+  std::size_t Units() const;
+  // The count of one unit, on Options.Jobs threads; 0 when stopped.
+  std::uint64_t Count(std::size_t Unit, const TExploreOptions& Options) const;
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> Data_;
+};
 
 // The set of Family whose largest member is smallest (ties: the first in
 // ascending lexicographic order), members ascending; empty when Family has
