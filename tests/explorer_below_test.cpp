@@ -184,6 +184,22 @@ TEST(SmallestSetAnywhere, FindsTheKnownRows) {
   EXPECT_TRUE(SmallestSetAnywhere({.Size = 4}, 1024, {.Jobs = 2}).empty());
 }
 
+// Every kernel this processor runs counts what the listing finds, where five
+// digits split the classes into blocks (the widest runs in CountFamily's tests).
+TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
+  const std::vector<std::string> Kernels = CountKernels();
+  ASSERT_FALSE(Kernels.empty());
+  EXPECT_EQ(Kernels.back(), "plain");
+  for (const int K : {3, 4}) {
+    std::uint64_t Listed = 0;
+    ASSERT_TRUE(ExploreFamily({5, K}, {.Jobs = 8}, [&](std::span<const std::int32_t>) { ++Listed; }));
+    for (const std::string& Kernel : Kernels) {
+      EXPECT_EQ(CountFamily({5, K}, {.Jobs = 4, .Kernel = Kernel.c_str()}), Listed)
+          << K << " members, " << Kernel;
+    }
+  }
+}
+
 // The order of the sets below a bound does not depend on the number of jobs.
 TEST(BelowABound, OrderDoesNotDependOnTheNumberOfJobs) {
   const TFamily f{.Size = 3, .Below = 30000};
