@@ -22,8 +22,10 @@ namespace tarnwick::family {
 
 double TaskWeight(const TLayout& Lay, std::int64_t x) {
   // The work of a first member's sets grows with the positions after it as
-  // measured (bench/task_weight.sh): about their number to the power K - 1.
-  return std::pow(double(Lay.Positions - x), double(std::max(Lay.K - 1, 1)));
+  // bench/task_weight measured it at six digits: the power that fits the
+  // tasks' times, for K = 2 ... 6 (6 carried on from the others).
+  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1, 1.6, 1.9, 2.2};
+  return std::pow(double(Lay.Positions - x), Power[Lay.K]);
 }
 
 void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Only) {
