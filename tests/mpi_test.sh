@@ -17,7 +17,8 @@ fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 # Open MPI refuses to start as root unless asked twice; these runs are the tests' own.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export OMPI_MCA_btl=self,vader  # one machine: no network transports to probe
-mpirun=(mpirun --oversubscribe)
+# Ranks share the cores with their threads: no binding of a rank to one core.
+mpirun=(mpirun --oversubscribe --bind-to none)
 
 while read -r args; do
   # shellcheck disable=SC2086

@@ -80,16 +80,13 @@ TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   return Runs;
 }
 
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options, std::size_t Begin,
-                       std::size_t End) {
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
   const auto Stopped = [&] { return family::Stopped(Options.Stop); };
-  End = std::min(End, Runs.Tasks.size());
-  Begin = std::min(Begin, End);
   double TotalWeight = 0;
-  for (std::size_t t = Begin; t < End; ++t) TotalWeight += Runs.Tasks[t].Weight;
+  for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
 
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
-  TWorkQueue Queue(End - Begin);
+  TWorkQueue Queue(Runs.Tasks.size());
   constexpr double Parts = 1e9;  // DoneWeight's unit: a billionth of the total weight
   std::atomic<std::uint64_t> Total{0};
   std::atomic<std::uint64_t> DoneWeight{0};
@@ -102,7 +99,7 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options, s
     std::uint64_t Count = 0;
     double Done = 0;
     while (const auto t = Queue.Next(Options.Stop)) {
-      const TCountTask& Task = Runs.Tasks[Begin + *t];
+      const TCountTask& Task = Runs.Tasks[*t];
       const TCountRun& Run = Runs.Runs[Task.Run];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
@@ -151,6 +148,7 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
 
 struct TCountPlan::TData {
   TFamily Family;
+  TExploreOptions Options;
   bool Whole = false;  // one unit, counted by CountFamily itself
   family::TPrimeTable IsPrime;
   family::TCountRuns Runs;
@@ -161,6 +159,7 @@ TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
     : Data_(std::make_unique<TData>()) {
   TData& d = *Data_;
   d.Family = Family;
+  d.Options = {.Jobs = Options.Jobs, .Kernel = Options.Kernel};
   d.Starts.push_back(0);
   // four one-digit primes, or sets counted one by one: one unit
   if ((Family.Digits < 2 && Family.Below == 0) || Family.Distinct) {
@@ -193,9 +192,35 @@ std::size_t TCountPlan::Units() const {
   return Data_->Starts.size() - 1;
 }
 
-std::uint64_t TCountPlan::Count(std::size_t Unit, const TExploreOptions& Options) const {
-  if (Data_->Whole) return CountFamily(Data_->Family, Options);
-  return family::RunTasks(Data_->Runs, Options, Data_->Starts[Unit], Data_->Starts[Unit + 1]);
+struct TCountPlan::TCounter::TData {
+  const TCountPlan::TData& Plan;
+  const family::TCountKernel& Kernel;
+  std::vector<std::unique_ptr<family::TClassCounter>> Counters;  // [run]
+};
+
+TCountPlan::TCounter::TCounter(const TCountPlan& Plan)
+    : Data_(new TData{*Plan.Data_, family::ChosenKernel(Plan.Data_->Options.Kernel),
+                      std::vector<std::unique_ptr<family::TClassCounter>>(
+                          Plan.Data_->Runs.Runs.size())}) {}
+
+TCountPlan::TCounter::~TCounter() = default;
+
+std::uint64_t TCountPlan::TCounter::Count(std::size_t Unit, const std::atomic<bool>* Stop) {
+  const TCountPlan::TData& p = Data_->Plan;
+  if (p.Whole) {
+    TExploreOptions o = p.Options;
+    o.Stop = Stop;
+    return CountFamily(p.Family, o);
+  }
+  std::uint64_t n = 0;
+  for (std::size_t t = p.Starts[Unit]; t < p.Starts[Unit + 1] && !family::Stopped(Stop); ++t) {
+    const family::TCountTask& Task = p.Runs.Tasks[t];
+    const family::TCountRun& Run = p.Runs.Runs[Task.Run];
+    auto& Counter = Data_->Counters[Task.Run];
+    if (!Counter) Counter = Data_->Kernel.MakeCounter(Run.Lay);
+    n += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop);
+  }
+  return family::Stopped(Stop) ? 0 : n;
 }
 
 }  // namespace tarnwick

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstddef>
-#include <cstdint>
 #include <cstdint>
 #include <vector>
 
@@ -44,9 +42,7 @@ double TaskWeight(const TLayout& Lay, std::int64_t x);
 // it is the smallest member of (the first run is that of 3).
 TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime);
 
-// The sum of the counts of tasks Begin to End (all of them by default), on
-// Options.Jobs threads; 0 when stopped.
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options,
-                       std::size_t Begin = 0, std::size_t End = SIZE_MAX);
+// The sum of every task's count, on Options.Jobs threads; 0 when stopped.
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options);
 
 }  // namespace tarnwick::family

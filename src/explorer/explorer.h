@@ -86,8 +86,20 @@ class TCountPlan {
   TCountPlan(const TFamily& Family, const TExploreOptions& Options);
   ~TCountPlan();
   std::size_t Units() const;
-  // The count of one unit, on Options.Jobs threads; 0 when stopped.
-  std::uint64_t Count(std::size_t Unit, const TExploreOptions& Options) const;
+
+  // Counts units on the thread that calls it, one after the other; one per
+  // thread, kept from unit to unit (it holds the kernel's working tables).
+  class TCounter {
+   public:
+    explicit TCounter(const TCountPlan& Plan);
+    ~TCounter();
+    // The count of Unit; 0 when stopped.
+    std::uint64_t Count(std::size_t Unit, const std::atomic<bool>* Stop = nullptr);
+
+   private:
+    struct TData;
+    std::unique_ptr<TData> Data_;
+  };
 
  private:
   struct TData;

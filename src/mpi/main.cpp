@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "explorer.h"
@@ -32,7 +35,6 @@ extern "C" void OnInterrupt(int) {
   Stop = true;
 }
 
-enum : int { AskTag = 1, UnitTag = 2 };
 constexpr std::int64_t NoUnit = -1;
 
 int Rank = 0, Ranks = 1;
@@ -56,54 +58,100 @@ int ThreadsPerRank() {
   return std::max(1, Cores / Here);
 }
 
-// Rank 0: hands out the units, its own threads among the takers, and sums
-// what comes back. Other ranks: ask for a unit, count it, send its count with
-// the next request, until told there are none left.
-std::uint64_t Count(const TCountPlan& Plan, const TExploreOptions& Options) {
-  const std::int64_t Units = std::int64_t(Plan.Units());
-  if (Rank != 0) {
-    std::uint64_t Counted = 0;  // the count of the unit last handed to this rank
-    for (;;) {
-      MPI_Send(&Counted, 1, MPI_UINT64_T, 0, AskTag, MPI_COMM_WORLD);
-      std::int64_t Unit = NoUnit;
-      MPI_Recv(&Unit, 1, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-      if (Unit == NoUnit) return 0;
-      Counted = Plan.Count(std::size_t(Unit), Options);
-      if (Stop) Fail("interrupted", 130);
-    }
-  }
+// Rank 0 hands out the units, to its own threads too, and sums what comes
+// back. On the other ranks the main thread keeps a unit ready for each thread,
+// asking rank 0 for one at a time and sending with each request the count of
+// the units finished since the last; once rank 0 has none left, the rank sends
+// its last count and ends. (Only the main thread calls MPI.)
+std::uint64_t Count(const TCountPlan& Plan, int Threads) {
+  enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
   std::mutex Lock;
-  std::int64_t Next = 0;
-  const auto Take = [&] {
-    std::lock_guard Hold(Lock);
-    return Next < Units ? Next++ : NoUnit;
+  std::condition_variable Changed;
+  std::deque<std::int64_t> Ready;  // units handed to this rank, not yet taken
+  bool NoMore = false;
+  int Busy = 0;
+  std::uint64_t Counted = 0;  // by this rank's threads, not yet sent
+  std::int64_t Next = 0;      // rank 0: the next unit to hand out
+  const std::int64_t Units = std::int64_t(Plan.Units());
+  const auto Take = [&] {  // Lock held
+    if (Rank == 0) return Next < Units && !Stop ? Next++ : NoUnit;
+    if (Ready.empty()) return NoUnit;
+    const std::int64_t u = Ready.front();
+    Ready.pop_front();
+    return u;
   };
-  std::atomic<std::uint64_t> Local{0};
-  std::atomic<bool> LocalDone{false};
-  std::jthread Worker([&] {
-    for (std::int64_t u; (u = Take()) != NoUnit && !Stop;) Local += Plan.Count(std::size_t(u), Options);
-    LocalDone = true;
-  });
-  std::uint64_t Total = 0;
-  for (int Open = Ranks - 1; Open > 0;) {
-    int Asking = 0;
-    MPI_Status Status;
-    MPI_Iprobe(MPI_ANY_SOURCE, AskTag, MPI_COMM_WORLD, &Asking, &Status);
-    if (!Asking) {  // polled, so that the wait does not take a core from the counting
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    std::uint64_t Counted = 0;
-    MPI_Recv(&Counted, 1, MPI_UINT64_T, Status.MPI_SOURCE, AskTag, MPI_COMM_WORLD,
-             MPI_STATUS_IGNORE);
-    Total += Counted;
-    const std::int64_t Unit = Stop ? NoUnit : Take();
-    MPI_Send(&Unit, 1, MPI_INT64_T, Status.MPI_SOURCE, UnitTag, MPI_COMM_WORLD);
-    if (Unit == NoUnit) --Open;
+  std::vector<std::jthread> Pool;
+  for (int t = 0; t < Threads; ++t) {
+    Pool.emplace_back([&] {
+      TCountPlan::TCounter Counter(Plan);
+      std::unique_lock Hold(Lock);
+      for (;;) {
+        Changed.wait(Hold, [&] { return Rank == 0 || !Ready.empty() || NoMore; });
+        const std::int64_t u = Take();
+        if (u == NoUnit) {
+          if (Rank == 0 || NoMore) break;
+          continue;
+        }
+        ++Busy;
+        Hold.unlock();
+        const std::uint64_t n = Counter.Count(std::size_t(u), &Stop);
+        Hold.lock();
+        Counted += n;
+        --Busy;
+        Changed.notify_all();
+      }
+    });
   }
-  Worker.join();
+  if (Rank == 0) {
+    std::uint64_t Total = 0;
+    for (int Open = Ranks - 1; Open > 0;) {
+      int Asking = 0;
+      MPI_Status Status;
+      MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &Asking, &Status);
+      if (!Asking) {  // polled, so that the wait does not take a core from the counting
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      std::uint64_t n = 0;
+      MPI_Recv(&n, 1, MPI_UINT64_T, Status.MPI_SOURCE, Status.MPI_TAG, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+      Total += n;
+      if (Status.MPI_TAG == LastTag) {
+        --Open;
+        continue;
+      }
+      std::int64_t u;
+      {
+        std::lock_guard Hold(Lock);
+        u = Take();
+      }
+      MPI_Send(&u, 1, MPI_INT64_T, Status.MPI_SOURCE, UnitTag, MPI_COMM_WORLD);
+    }
+    Pool.clear();
+    if (Stop) Fail("interrupted", 130);
+    return Total + Counted;
+  }
+  std::unique_lock Hold(Lock);
+  while (!NoMore) {
+    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < Threads; });
+    const std::uint64_t n = std::exchange(Counted, 0);
+    Hold.unlock();
+    std::int64_t u = NoUnit;
+    MPI_Send(&n, 1, MPI_UINT64_T, 0, AskTag, MPI_COMM_WORLD);
+    MPI_Recv(&u, 1, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    Hold.lock();
+    if (u == NoUnit) {
+      NoMore = true;
+    } else {
+      Ready.push_back(u);
+    }
+    Changed.notify_all();
+  }
+  Hold.unlock();
+  Pool.clear();
   if (Stop) Fail("interrupted", 130);
-  return Total + Local;
+  MPI_Send(&Counted, 1, MPI_UINT64_T, 0, LastTag, MPI_COMM_WORLD);
+  return 0;
 }
 
 }  // namespace
@@ -160,7 +208,7 @@ int main(int argc, char* argv[]) {
     }
     const TCountPlan Plan(o.Family, Explore);
     if (Stop) Fail("interrupted", 130);
-    const std::uint64_t n = Count(Plan, Explore);
+    const std::uint64_t n = Count(Plan, Explore.Jobs);
     if (Rank == 0) {
       if (std::printf("%llu\n", static_cast<unsigned long long>(n)) < 0 || std::fflush(stdout) != 0) {
         Fail("cannot write to standard output");
