@@ -1,6 +1,7 @@
 """The running window as a screen reader sees it over AT-SPI: roles, names, focus, actions.
 
 a11y_check.py DESCRIPTION REPORT OPENED-FILE
+a11y_check.py --focused   prints the role and name of the window's control with the focus
 Run with Debian's python3 (pyatspi). Prints a line per failed check; exit status 1 if any.
 """
 import subprocess
@@ -10,9 +11,6 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-description_file, report_file, opened_file = sys.argv[1:4]
-description = open(description_file, encoding="utf-8").read()
-report = open(report_file, encoding="utf-8").read()
 failures = []
 
 
@@ -78,6 +76,16 @@ def opened():
         return []
 
 
+if sys.argv[1:] == ["--focused"]:
+    app = application()
+    focused = [node for node in descendants(app.getChildAtIndex(0)) if pyatspi.STATE_FOCUSED in states(node)] if app else []
+    print(" / ".join(f"{node.getRoleName()} {node.name}" for node in focused) or "nothing")
+    sys.exit(0)
+
+description_file, report_file, opened_file = sys.argv[1:4]
+description = open(description_file, encoding="utf-8").read()
+report = open(report_file, encoding="utf-8").read()
+
 # Events are recorded from before anything is done to the window.
 events = []
 
@@ -131,8 +139,8 @@ if not button.description:
     fail("the Search button has no description of what it does")
 if {pyatspi.STATE_EDITABLE, pyatspi.STATE_MULTI_LINE} - states(memo):
     fail("the memo is not exposed as multi-line editable text")
-if pyatspi.STATE_FOCUSABLE in states(link):
-    fail("the credit line takes the focus; the tab chain is Search and the memo only")
+if pyatspi.STATE_FOCUSABLE not in states(link):
+    fail("the credit line takes no focus; a keyboard cannot reach it")
 
 # Focus at start: on Search.
 if pyatspi.STATE_FOCUSED not in states(button):
@@ -141,12 +149,14 @@ if pyatspi.STATE_FOCUSED in states(memo):
     fail("the memo has the focus at start")
 
 
-# Tab into the memo and back: each change reaches the bus as a focus gained.
+# Tab round the chain, Search, the memo, the credit line, and back: each change reaches the
+# bus as a focus gained.
 def focus_gains():
     return [e[1] for e in events if e[0] == "object:state-changed:focused" and e[2] == 1]
 
 
-for key, target, name in (("Tab", memo, "the memo"), ("Tab", button, "Search"),
+for key, target, name in (("Tab", memo, "the memo"), ("Tab", link, "the credit line"),
+                          ("Tab", button, "Search"), ("shift+Tab", link, "the credit line"),
                           ("shift+Tab", memo, "the memo"), ("shift+Tab", button, "Search")):
     before = len(focus_gains())
     subprocess.run(["xdotool", "key", key], check=True)
@@ -185,6 +195,11 @@ else:
             fail(f"after the {press} press the memo reads ...{memo_text(memo)[-80:]!r}")
         if not poll(2, lambda: inserted() == report):
             fail(f"the {press} press announced {inserted()!r} as inserted, want the report")
+        notices = [node for node in descendants(window) if node.getRoleName() == "notification"]
+        if [node.name for node in notices] != [report.strip("\n")]:
+            fail(f"after the {press} press the notifications are {[node.name for node in notices]}")
+        elif {pyatspi.STATE_SHOWING} - states(notices[0]) or pyatspi.STATE_FOCUSABLE in states(notices[0]):
+            fail(f"the notification is not shown, or takes the focus: {states(notices[0])}")
 
 # The link's action opens the address once, as a click does, and leaves the memo alone.
 before_text = memo_text(memo)

@@ -1,40 +1,37 @@
 #!/usr/bin/env bash
 # tarnwick-cli as a user meets it: output bytes, exit codes, usage errors, write errors.
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 cli=$1
-report=$(dirname "$0")/data/report.txt
-fails=0
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+report=$here/data/report.txt
 
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
-
-# run NAME EXPECTED_EXIT ARGS...: leaves stdout and stderr in $tmp/NAME.{out,err}
+# run NAME EXPECTED_EXIT ARGS...: leaves stdout and stderr in $work/NAME.{out,err}
 run() {
   local name=$1 want=$2
   shift 2
-  "$cli" "$@" >"$tmp/$name.out" 2>"$tmp/$name.err"
+  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err"
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit $got, want $want"
 }
 
 
 run report 0
-cmp -s "$tmp/report.out" "$report" || fail "report: output differs from the window's six lines"
-[ -s "$tmp/report.err" ] && fail "report: wrote to standard error"
+cmp -s "$work/report.out" "$report" || fail "report: output differs from the window's six lines"
+[ -s "$work/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version
-[ "$(cat "$tmp/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$tmp/version.out")"
+[ "$(cat "$work/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$work/version.out")"
 
 run help 0 --help
-grep -q '^Usage: tarnwick-cli' "$tmp/help.out" || fail "help: no usage on standard output"
+grep -q '^Usage: tarnwick-cli' "$work/help.out" || fail "help: no usage on standard output"
 
 # The family: each output form for the one pair of one-digit primes, 3 and 7.
 expect() {  # expect WANT ARGS...: standard output is exactly WANT
   local want=$1
   shift
   run form 0 "$@" --no-progress
-  [ "$(cat "$tmp/form.out"; echo .)" = "$want." ] || fail "$*: got $(od -c "$tmp/form.out" | head -3)"
+  [ "$(cat "$work/form.out"; echo .)" = "$want." ] || fail "$*: got $(od -c "$work/form.out" | head -3)"
 }
 expect $'\nSolution primes are: 3, and 7:\n\t(3+7) div 2 = 5 (prime)\n' --digits 1 --size 2
 expect $'3,7\n' --digits 1 --size=2 --format csv
@@ -49,25 +46,25 @@ expect $'0\n' --digits 5 --size 6 --count
 expect $'3,7\n' --digits 1 --size 2 --format csv --jobs 1024
 
 # The order of the sets does not depend on the number of workers.
-"$cli" --digits 4 --format csv --jobs 1 >"$tmp/one.csv"
-"$cli" --digits 4 --format csv --jobs 9 >"$tmp/nine.csv"
-[ "$(wc -l <"$tmp/one.csv")" -eq 47530 ] || fail "--digits 4: $(wc -l <"$tmp/one.csv") sets, want 47530"
-cmp -s "$tmp/one.csv" "$tmp/nine.csv" || fail "--jobs 9 changed the order"
-sort -t, -k1,1n -k2,2n -k3,3n "$tmp/one.csv" | cmp -s - "$tmp/one.csv" || fail "sets out of order"
+"$cli" --digits 4 --format csv --jobs 1 >"$work/one.csv"
+"$cli" --digits 4 --format csv --jobs 9 >"$work/nine.csv"
+[ "$(wc -l <"$work/one.csv")" -eq 47530 ] || fail "--digits 4: $(wc -l <"$work/one.csv") sets, want 47530"
+cmp -s "$work/one.csv" "$work/nine.csv" || fail "--jobs 9 changed the order"
+sort -t, -k1,1n -k2,2n -k3,3n "$work/one.csv" | cmp -s - "$work/one.csv" || fail "sets out of order"
 
 # The text report names the same sets in the same order; its first sets, with
 # the largest tasks, fill blocks that are written as they are.
 "$cli" --digits 5 --format text 2>/dev/null | head -c 8000000 |
   grep '^Solution primes are: .*:$' | sed -e 's/^Solution primes are: //' -e 's/:$//' \
-  -e 's/, and /,/' -e 's/, /,/g' >"$tmp/five-text.csv"
-"$cli" --digits 5 --format csv 2>/dev/null | head -n "$(wc -l <"$tmp/five-text.csv")" >"$tmp/five.csv"
-[ -s "$tmp/five.csv" ] && cmp -s "$tmp/five-text.csv" "$tmp/five.csv" ||
+  -e 's/, and /,/' -e 's/, /,/g' >"$work/five-text.csv"
+"$cli" --digits 5 --format csv 2>/dev/null | head -n "$(wc -l <"$work/five-text.csv")" >"$work/five.csv"
+[ -s "$work/five.csv" ] && cmp -s "$work/five-text.csv" "$work/five.csv" ||
   fail "--format text: not the csv rows' sets in their order"
 
 # JSON, long enough to span many blocks, is valid and holds the csv rows' sets.
-"$cli" --digits 4 --format json --jobs 9 >"$tmp/four.json"
-if /usr/bin/python3 -m json.tool --compact "$tmp/four.json" >"$tmp/four.compact"; then
-  sed -e 's/^\[\[//' -e 's/\]\]$//' -e 's/\],\[/\n/g' "$tmp/four.compact" | cmp -s - "$tmp/one.csv" ||
+"$cli" --digits 4 --format json --jobs 9 >"$work/four.json"
+if /usr/bin/python3 -m json.tool --compact "$work/four.json" >"$work/four.compact"; then
+  sed -e 's/^\[\[//' -e 's/\]\]$//' -e 's/\],\[/\n/g' "$work/four.compact" | cmp -s - "$work/one.csv" ||
     fail "--format json: the sets differ from the csv rows"
 else
   fail "--format json: not valid JSON"
@@ -77,10 +74,10 @@ fi
 while IFS='|' read -r args names; do
   # shellcheck disable=SC2086
   run bad 2 $args
-  [ -s "$tmp/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$tmp/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
-  [ "$(grep -c '^tarnwick-cli: ' "$tmp/bad.err")" -eq 1 ] || fail "'$args': not one error line"
-  grep -q '^Usage: tarnwick-cli' "$tmp/bad.err" || fail "'$args': no usage on standard error"
+  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
+  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
+  [ "$(grep -c '^tarnwick-cli: ' "$work/bad.err")" -eq 1 ] || fail "'$args': not one error line"
+  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
 done <<'CASES'
 --frobnicate|'--frobnicate'
 extra|'extra'
@@ -102,8 +99,8 @@ CASES
 # A run that needs more memory than is available is refused before it starts,
 # saying how much it needs (listing 8-digit primes needs hundreds of GiB).
 run memory 2 --digits 8 --format csv
-[ -s "$tmp/memory.out" ] && fail "memory: wrote to standard output"
-grep -q 'needs about [0-9.]* GiB of memory' "$tmp/memory.err" || fail "memory: $(cat "$tmp/memory.err")"
+[ -s "$work/memory.out" ] && fail "memory: wrote to standard output"
+grep -q 'needs about [0-9.]* GiB of memory' "$work/memory.err" || fail "memory: $(cat "$work/memory.err")"
 
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
 # build, the search), says the output is incomplete, and fails. What is timed is
@@ -112,19 +109,18 @@ grep -q 'needs about [0-9.]* GiB of memory' "$tmp/memory.err" || fail "memory: $
 allow=$(awk -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print 0.5 * s }')
 while read -r after args; do
   # shellcheck disable=SC2086
-  "$cli" $args --no-progress >"$tmp/int.out" 2>"$tmp/int.err" &
-  pid=$!
+  spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
   sleep "$after"
-  kill -INT $pid
+  kill -INT "$spawned"
   sent=$EPOCHREALTIME
-  wait $pid
+  ended "$spawned" 60
   rc=$?
   took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
   awk -v t="$took" -v l="$allow" 'BEGIN { exit !(t <= l) }' ||
     fail "Ctrl-C after $after s ($args): stopped after $took s, allowed $allow s"
   [ $rc -eq 130 ] || fail "Ctrl-C ($args): exit $rc, want 130"
-  grep -q 'incomplete' "$tmp/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
-  [ "$args" = "${args#*--count}" ] || [ ! -s "$tmp/int.out" ] || fail "Ctrl-C ($args): printed a count"
+  grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
+  [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
 done <<'CASES'
 0.05 --digits 7 --size 3 --count
 1 --digits 7 --size 3 --count
@@ -135,7 +131,7 @@ CASES
 # The run is interrupted once the bar is there (or, without one, after three seconds).
 if command -v script >/dev/null; then
   for flag in "" --no-progress; do
-    log="$tmp/tty$flag.log"
+    log="$work/tty$flag.log"
     wait_for='for i in $(seq 300); do grep -q % '"$log"' && break; sleep 0.1; done'
     [ -n "$flag" ] && wait_for='sleep 3'
     script -qfec "$cli --digits 7 --size 3 --count $flag & p=\$!; $wait_for; kill -INT \$p; wait \$p" \
@@ -152,17 +148,16 @@ fi
 # Write errors are reported, never passed off as success, small output or streamed.
 for args in "" --help --version "--digits 4 --format csv" "--digits 4 --format json"; do
   # shellcheck disable=SC2086
-  "$cli" $args >/dev/full 2>"$tmp/full.err"
+  "$cli" $args >/dev/full 2>"$work/full.err"
   rc=$?
   [ $rc -ne 0 ] || fail "/dev/full ($args): exit 0"
-  grep -q 'cannot write' "$tmp/full.err" || fail "/dev/full ($args): no message on standard error"
+  grep -q 'cannot write' "$work/full.err" || fail "/dev/full ($args): no message on standard error"
 done
 
 # The reader is gone before the writer starts, so the write meets a closed pipe.
-( sleep 0.2; "$cli" 2>"$tmp/pipe.err"; echo $? >"$tmp/pipe.rc" ) | exit 0
-rc=$(cat "$tmp/pipe.rc")
+( sleep 0.2; "$cli" 2>"$work/pipe.err"; echo $? >"$work/pipe.rc" ) | exit 0
+rc=$(cat "$work/pipe.rc")
 [ "$rc" -ne 0 ] || fail "closed pipe: exit 0"
-grep -q 'cannot write' "$tmp/pipe.err" || fail "closed pipe: no message on standard error"
+grep -q 'cannot write' "$work/pipe.err" || fail "closed pipe: no message on standard error"
 
-if [ $fails -eq 0 ]; then echo "cli: all checks passed"; fi
-exit $((fails > 0))
+finish cli

@@ -13,10 +13,11 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 make_fake_opener "$work/bin" "$work/opened"
 cat "$here/data/description.txt" >"$work/want"
+window_at 96
 
 # Arguments are ignored: were this one obeyed, no window would appear on the X server.
-PATH="$work/bin:$PATH" "$app" -platform offscreen --unknown &
-pid=$!
+spawn env PATH="$work/bin:$PATH" "$app" -platform offscreen --unknown
+pid=$spawned
 
 windows() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null; }
 shown() { [ -n "$(windows)" ]; }
@@ -25,25 +26,25 @@ poll 20 shown || { fail "no window titled Tarnwick"; finish e2e_linux; }
 win=$(windows | head -n1)
 
 eval "$(xdotool getwindowgeometry --shell "$win")"
-[ "$WIDTH"x"$HEIGHT" = 553x284 ] || fail "size ${WIDTH}x$HEIGHT, want 553x284 (the layout at 96 pixels per inch)"
+[ "$WIDTH"x"$HEIGHT" = "$client" ] || fail "size ${WIDTH}x$HEIGHT, want $client (the layout at 96 pixels per inch)"
 [ $((X - (1280 - WIDTH) / 2)) -le 1 ] && [ $(((1280 - WIDTH) / 2 - X)) -le 1 ] || fail "x $X is not centred"
 [ $((Y - (1024 - HEIGHT) / 2)) -le 1 ] && [ $(((1024 - HEIGHT) / 2 - Y)) -le 1 ] || fail "y $Y is not centred"
 
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # The memo's text as a user copies it: click into it, select all, copy.
 memo_is() {
-  click 150 120
+  click "$memo_cx" "$memo_cy"
   xdotool key --window "$win" ctrl+a ctrl+c
   xclip -o -selection clipboard >"$work/memo" 2>/dev/null && cmp -s "$work/memo" "$1"
 }
-search() { click $((375 + 32)) $((38 + 11)); }
+search() { click "$button_cx" "$button_cy"; }
 
 poll 5 memo_is "$work/want" || fail "the memo does not start with the description"
 for press in first second; do
   search
   cat "$here/data/report.txt" >>"$work/want"
   if [ $press = first ]; then
-    click 150 120  # clears the selection copying left; Tab gives the button the focus back
+    click "$memo_cx" "$memo_cy"  # clears the selection copying left; Tab gives the button the focus back
     xdotool key --window "$win" Tab
     mkdir -p "$(dirname "$shot")"
     sleep 0.2
@@ -53,10 +54,10 @@ for press in first second; do
 done
 
 # A press on the credit line released off it opens nothing, as a click works.
-xdotool mousemove --window "$win" $((553 / 2)) $((267 + 8)) mousedown 1 \
-  mousemove --window "$win" $((553 / 2)) 150 mouseup 1
+xdotool mousemove --window "$win" "$credit_cx" "$credit_cy" mousedown 1 \
+  mousemove --window "$win" "$credit_cx" "$memo_cy" mouseup 1
 # 100 clicks on the credit line: 100 open requests, the memo as it was, no child left behind.
-for _ in $(seq 100); do click $((553 / 2)) $((267 + 8)); done
+for _ in $(seq 100); do click "$credit_cx" "$credit_cy"; done
 opened() { [ "$(wc -l <"$work/opened" 2>/dev/null)" -ge 100 ]; }
 poll 20 opened || fail "$(wc -l <"$work/opened" 2>/dev/null) open requests after 100 clicks"
 sleep 0.3
@@ -67,41 +68,36 @@ no_children() { [ -z "$(ps -o pid= --ppid "$pid")" ]; }
 poll 5 no_children || fail "child processes left: $(ps -o pid=,stat=,comm= --ppid "$pid" | tr '\n' ' ')"
 
 "$tools/xclose" "$win"
-poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the window closed but the program runs on"
-wait "$pid"
-rc=$?
-[ $rc -eq 0 ] || fail "exit code $rc after closing, want 0"
+exits "$pid" 0 "the window closed"
 
 # Desktops at 120 and 144 pixels per inch (Xft.dpi): the layout's size to the pixel, the
 # screenshot after a press, and a credit click with no browser to open that stays silent.
 mkdir -p "$work/nobrowser"
 for dpi in 120 144; do
   echo "Xft.dpi: $dpi" | xrdb -merge
-  PATH="$work/nobrowser" "$app" 2>"$work/stderr" &
-  pid=$!
-  poll 20 shown || { fail "no window at $dpi pixels per inch"; continue; }
+  spawn env PATH="$work/nobrowser" "$app" 2>"$work/stderr"
+  pid=$spawned
+  poll 20 shown || { fail "no window at $dpi pixels per inch"; ended "$pid" 0; continue; }
   win=$(windows | head -n1)
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  case $dpi in
-    120) want=737x379 credit=$((356 + 11)) ;;
-    144) want=875x450 credit=$((423 + 13)) ;;
-  esac
-  [ "$WIDTH"x"$HEIGHT" = "$want" ] || fail "size ${WIDTH}x$HEIGHT at $dpi pixels per inch, want $want"
+  window_at $dpi
+  [ "$WIDTH"x"$HEIGHT" = "$client" ] || fail "size ${WIDTH}x$HEIGHT at $dpi pixels per inch, want $client"
   xdotool key --window "$win" space
   sleep 0.3
   "$tools/screenshot" "$(dirname "$shot")/linux-${dpi}dpi.png" "$win" || fail "no screenshot at $dpi"
-  click $((WIDTH / 2)) "$credit"
+  click "$credit_cx" "$credit_cy"
   sleep 0.3
   "$tools/xclose" "$win"
-  wait "$pid" || fail "exit code $? at $dpi pixels per inch"
+  ended "$pid" || fail "exit code $? at $dpi pixels per inch"
   [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
 done
 
 # Under a window manager that reports its frame's extents, the frame is what is centred.
 echo "Xft.dpi: 96" | xrdb -merge
+window_at 96
 start_wm
-"$app" &
-pid=$!
+spawn "$app"
+pid=$spawned
 centred() {  # centred SCREEN-SIZE FRAME-START FRAME-SIZE
   local off=$(($2 * 2 + $3 - $1))
   [ "$off" -ge -2 ] && [ "$off" -le 2 ]
@@ -114,17 +110,18 @@ frame_centred() {
   read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
   [ -n "$bottom" ] || return 1
   eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
-  frame="$((X - left)),$((Y - top)) $((553 + left + right))x$((284 + top + bottom))"
-  centred 1280 $((X - left)) $((553 + left + right)) && centred 1024 $((Y - top)) $((284 + top + bottom))
+  frame="$((X - left)),$((Y - top)) $((client_w + left + right))x$((client_h + top + bottom))"
+  centred 1280 $((X - left)) $((client_w + left + right)) &&
+    centred 1024 $((Y - top)) $((client_h + top + bottom))
 }
 frame="none"
 poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
-wait "$pid"
+ended "$pid"
 
 # Without a display to show the window on: one line saying so, and exit code 1.
 for display in "" ":9999"; do
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
+  timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
   rc=$?
   [ $rc -eq 1 ] || fail "exit code $rc with DISPLAY='$display', want 1"
   [ "$(cat "$work/stderr")" = "tarnwick: no display to show the window on" ] ||

@@ -27,20 +27,9 @@ click_on() {
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
 }
 launch() {
-  wine "$exe" &
-  pid=$!
+  spawn wine "$exe"
+  pid=$spawned
   W find >"$work/find" || fail "no window titled Tarnwick"
-}
-exits_with_0() {
-  if ! poll 10 bash -c "! kill -0 $pid 2>/dev/null"; then
-    fail "$1: the program runs on"
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    return
-  fi
-  wait "$pid"
-  local rc=$?
-  [ $rc -eq 0 ] || fail "$1: exit code $rc, want 0"
 }
 no_box() { ! W box 0 >/dev/null 2>&1; }
 # focus_on CLASS: Tab until that control has the focus.
@@ -58,7 +47,8 @@ launch
 eval "$(tr ' ' '\n' <"$work/find" | sed 's/^/f_/')"
 [ "$f_count" -eq 1 ] || fail "$f_count windows, want 1"
 [ "$f_dpi" -eq 96 ] || fail "Wine reports $f_dpi dpi, not the 96 set in its registry"
-[ "$f_cw"x"$f_ch" = 553x284 ] || fail "client ${f_cw}x$f_ch, want 553x284 at 96 dpi"
+window_at 96
+[ "$f_cw"x"$f_ch" = "$client" ] || fail "client ${f_cw}x$f_ch, want $client at 96 dpi"
 [ $((2 * f_x + f_w - f_sw)) -le 1 ] && [ $((f_sw - 2 * f_x - f_w)) -le 1 ] || fail "x $f_x is not centred"
 [ $((2 * f_y + f_h - f_sh)) -le 1 ] && [ $((f_sh - 2 * f_y - f_h)) -le 1 ] || fail "y $f_y is not centred"
 [ "$(W focus)" = Button ] || fail "the focus starts on $(W focus), not the button"
@@ -101,8 +91,8 @@ printf 'more' >>"$work/want"
 poll 5 memo_is || fail "typing after Enter did not reach the memo"
 printf '\r\n' >>"$work/want"  # the search ends the open line before its report
 [ "$(W focus)" = Edit ] || fail "the focus is not in the memo"
-xdotool key Tab
-[ "$(W focus)" = Button ] || fail "Tab from the memo did not reach the button"
+xdotool key shift+Tab
+[ "$(W focus)" = Button ] || fail "Shift+Tab from the memo did not reach the button"
 xdotool key Return
 cat "$work/report" >>"$work/want"
 poll 5 memo_is || fail "the report did not follow the typed text"
@@ -136,8 +126,8 @@ for how in minimise behind; do
   [ "$(W focus)" = Edit ] || fail "$how: Tab from the button reached $(W focus), not the memo"
   away $how || fail "$how: the helper could not do it"
   [ "$(W focus)" = Edit ] || fail "$how: the focus is on $(W focus), not in the memo"
-  xdotool key Tab
-  [ "$(W focus)" = Button ] || fail "$how: Tab from the memo reached $(W focus), not the button"
+  xdotool key shift+Tab
+  [ "$(W focus)" = Button ] || fail "$how: Shift+Tab from the memo reached $(W focus), not the button"
 done
 
 # A press on the credit line that moves off before the release opens nothing, as with a
@@ -165,15 +155,15 @@ memo_is || fail "the credit click changed the memo"
 [ "$(W resize 900 700)" = "cw=$f_cw ch=$f_ch" ] || fail "a resize changed the client size"
 
 xdotool key alt+F4
-exits_with_0 "Alt+F4"
+exits "$pid" 0 "Alt+F4"
 
 launch
 W close
-exits_with_0 "WM_CLOSE"
+exits "$pid" 0 "WM_CLOSE"
 
 # A handler's exception: a message box names it, and the window goes on.
-wine "$bin/wintest.exe" throwing >"$work/throwing" 2>&1 &
-pid=$!
+spawn wine "$bin/wintest.exe" throwing >"$work/throwing" 2>&1
+pid=$spawned
 W find >/dev/null || fail "no window for the throwing form"
 click_on Button
 W box >"$work/box" || fail "a handler's exception showed no message box"
@@ -186,8 +176,20 @@ xdotool key space
 sleep 0.5
 no_box || fail "the second click showed a message box too"
 W close
-exits_with_0 "the throwing form"
+exits "$pid" 0 "the throwing form"
 [ "$(cat "$work/throwing")" = clicks=2 ] || fail "the throwing form: $(cat "$work/throwing"), want clicks=2"
+
+# A window that cannot be made (here its class is not registered): a message box and one line
+# on standard error say so, and the program ends with exit code 1.
+spawn wine "$bin/wintest.exe" unregistered >"$work/unregistered.out" 2>"$work/unregistered.err"
+pid=$spawned
+W box >"$work/box" || fail "a window that cannot be made showed no message box"
+grep -qx "title=Wintest" "$work/box" && grep -q "^text=cannot create the window Form1: ." "$work/box" ||
+  fail "the message box: $(cat "$work/box")"
+xdotool key Return
+exits "$pid" 1 "the window that cannot be made"
+grep -q "^wintest: cannot create the window Form1: .*[^.]$" "$work/unregistered.err" ||
+  fail "on standard error: $(head -c 300 "$work/unregistered.err")"
 
 record=$(W version "$(winepath -w "$exe")")
 want_record="file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes"

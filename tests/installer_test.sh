@@ -61,8 +61,8 @@ snapshot "$work/before"
 
 # The wizard as a person starts it: Next on the welcome page shows the licence in full;
 # Cancel, confirmed, ends it having installed nothing (the last comparison shows that).
-wine "$setup" &
-wizard=$!
+spawn wine "$setup"
+wizard=$spawned
 W texts "Tarnwick Setup" | grep -q "Welcome to Tarnwick Setup" || fail "no welcome page"
 xdotool key Return
 licence_shown() {
@@ -75,10 +75,7 @@ xdotool key Escape
 asks() { W texts "Tarnwick Setup" | grep -q "Are you sure you want to quit Tarnwick Setup?"; }
 poll 10 asks || fail "Cancel did not ask to confirm"
 xdotool key Return
-poll 10 bash -c "! kill -0 $wizard 2>/dev/null" || fail "the wizard runs on after Cancel"
-wait "$wizard"
-rc=$?
-[ $rc -eq 1 ] || fail "the cancelled wizard exited with $rc, want 1 (cancelled)"
+exits "$wizard" 1 "the wizard cancelled"
 
 timeout 60 wine "$setup" /S || fail "the silent install failed ($?)"
 for f in tarnwick.exe LICENSE.txt Uninstall.exe; do
@@ -93,15 +90,12 @@ for f in "$setup" "$unixdir/Uninstall.exe"; do
 done
 
 # The installed program starts, shows its window and closes cleanly.
-wine "$dir\\tarnwick.exe" &
-pid=$!
+spawn wine "$dir\\tarnwick.exe"
+pid=$spawned
 found=$(W find) || fail "the installed program shows no window titled Tarnwick"
 case $found in count=1\ *) ;; *) fail "windows found: $found" ;; esac
 W close || fail "could not ask the window to close"
-poll 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the installed program runs on after WM_CLOSE"
-wait "$pid"
-rc=$?
-[ $rc -eq 0 ] || fail "the installed program exited with $rc, want 0"
+exits "$pid" 0 "the installed program after WM_CLOSE"
 
 [ -f "$menu/Tarnwick.lnk" ] || fail "no Start-menu shortcut Tarnwick.lnk"
 got=$(W shortcut "$(winepath -w "$menu/Tarnwick.lnk")")

@@ -1,19 +1,64 @@
-# Shared by the test scripts: failures, polling, a scratch folder and a private X server.
+# Shared by the test scripts: failures, bounded polls, a work folder, and every process a
+# test starts, on one stack that is ended by PID, the latest first, however the script ends
+# (its last line, a failure, Ctrl-C, a kill).
+#
+#   fail MESSAGE         counts a failure; the script goes on
+#   finish NAME          ends the script: exit 0 when nothing failed, else 1
+#   poll SECONDS CMD...  runs CMD until it succeeds; false once SECONDS have passed
+#   spawn CMD...         starts CMD in the background on the stack; its PID is in $spawned
+#   own PID              puts a process started another way on the stack
+#   ended PID [SECONDS]  waits up to SECONDS (10) for PID to end; its exit code (a spawned
+#                        one's), or 124 when it ran on and was killed; it leaves the stack
+#   exits PID CODE WHAT  as ended, and a failure naming WHAT unless PID ended by itself
+#                        with exit code CODE
+#   start_xvfb WxHxD     a private X server; exports DISPLAY
+#   start_wm             a window manager reporting frame extents, once it manages
+#   start_buses          a session bus and the accessibility bus on it
+#   start_wine           a fresh prefix and home in $work with a Wine server of its own
+#   make_fake_opener DIR LOG  an xdg-open in DIR that records each address in LOG
+#   window_at PPI        the main window's sizes there, from tests/data/window-sizes.txt
+#
+# The work folder is $work (a new one unless the script named its own before sourcing
+# this); it is removed when the script passes and kept, its place printed, when it fails.
+set -u
+lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 fails=0
-
-# A scratch folder in $work (a new one unless the script named its own), removed
-# on exit together with anything started here.
 work=${work:-$(mktemp -d)}
 mkdir -p "$work"
-cleanup() {
-  command -v wineserver >/dev/null && [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  stop_xvfb
-  rm -rf "$work"
+stack=()
+stack_file="$work/.stack"
+: >"$stack_file"
+
+# detach CMD...: starts CMD in a session of its own outside this script's process tree, and
+# sets $spawned to its PID (it is no child of the script: wait for it with ended, not wait).
+detach() {
+  (setsid "$@" &
+    echo $! >"$work/.detached")
+  spawned=$(cat "$work/.detached")
 }
-trap cleanup EXIT
+
+# A test runner's time limit (CTest's) kills the script and the processes under it at once,
+# where no trap runs; Wine's programs, outside that tree, would stay. A watcher outside it
+# ends what the stack file still lists, and the prefix's Wine programs through its server,
+# once the script is gone without having ended them itself.
+detach bash -c '
+  while kill -0 "$1" 2>/dev/null; do sleep 1; done
+  [ -s "$2" ] || exit 0
+  prefix=$(cat "$2.wine" 2>/dev/null)
+  [ -n "$prefix" ] && WINEPREFIX=$prefix timeout 10 wineserver -k 2>/dev/null
+  tac "$2" | xargs -r kill -TERM 2>/dev/null
+  sleep 5
+  xargs -r kill -KILL <"$2" 2>/dev/null
+' watcher $$ "$stack_file" </dev/null >/dev/null 2>&1
+watcher_pid=$spawned
+
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
-# poll SECONDS COMMAND...: runs COMMAND until it succeeds or the time is up.
+finish() {
+  if [ "$fails" -eq 0 ]; then echo "$1: all checks passed"; fi
+  exit $((fails > 0))
+}
+
 poll() {
   local until=$((SECONDS + $1))
   shift
@@ -23,31 +68,140 @@ poll() {
   done
 }
 
-# Starts Xvfb on a free display of the given size and exports DISPLAY.
-start_xvfb() {
-  local fifo
-  fifo=$(mktemp -u)
+# The stack is also kept in a file, for the watcher above.
+own() {
+  stack+=("$1")
+  printf '%s\n' "${stack[@]}" >"$stack_file"
+}
+
+spawn() {
+  "$@" &
+  spawned=$!
+  own "$spawned"
+}
+
+# Drops PID from the stack.
+disown_pid() {
+  local i
+  for i in "${!stack[@]}"; do [ "${stack[i]}" = "$1" ] && unset 'stack[i]'; done
+  stack=("${stack[@]}")
+  printf '%s\n' "${stack[@]}" >"$stack_file"
+}
+
+ended() {
+  local pid=$1 until=$((SECONDS + ${2:-10})) rc
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $SECONDS -ge $until ]; then
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      disown_pid "$pid"
+      return 124
+    fi
+    sleep 0.02
+  done
+  wait "$pid" 2>/dev/null
+  rc=$?
+  disown_pid "$pid"
+  return $rc
+}
+
+exits() {
+  ended "$1"
+  local rc=$?
+  case $rc in
+    "$2") ;;
+    124) fail "$3: runs on" ;;
+    *) fail "$3: exit code $rc, want $2" ;;
+  esac
+}
+
+# Ends everything on the stack, the latest first: TERM, and KILL for what is left after
+# five seconds. The Wine server's turn ends every Wine process of the prefix, and the
+# server then running, first.
+stop_all() {
+  local i pid
+  for ((i = ${#stack[@]} - 1; i >= 0; i--)); do
+    pid=${stack[i]}
+    [ "$pid" = "${wineserver_pid:-}" ] && timeout 10 wineserver -k 2>/dev/null
+    kill -TERM "$pid" 2>/dev/null
+  done
+  for pid in "${stack[@]}"; do
+    poll 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  stack=()
+  : >"$stack_file"
+}
+
+on_exit() {
+  local rc=$?
+  trap - EXIT INT TERM HUP
+  stop_all
+  kill -- -"$watcher_pid" 2>/dev/null  # its group: the watcher and its sleep
+  if [ "$rc" -eq 0 ] && [ "$fails" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    echo "the work folder is kept: $work"
+  fi
+  exit "$rc"
+}
+trap on_exit EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# spawn_reporting VAR SECONDS CMD...: spawns CMD, which writes one line to its descriptor 3
+# once it is ready, and reads that line into VAR; fails the script when none comes in time.
+spawn_reporting() {
+  local var=$1 seconds=$2 fifo="$work/ready.$$" line
+  shift 2
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 10 display <"$fifo" || { echo "Xvfb did not start"; exit 1; }
+  "$@" 3>"$fifo" &  # opened in the new process: an open of a FIFO waits for its reader
+  spawned=$!
+  own "$spawned"
+  read -r -t "$seconds" line <"$fifo" || { echo "$1 did not start"; exit 1; }
   rm -f "$fifo"
+  printf -v "$var" '%s' "$line"
+}
+
+start_xvfb() {
+  local display
+  spawn_reporting display 10 Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >/dev/null 2>&1
+  xvfb_pid=$spawned
   export DISPLAY=":$display"
 }
 
-stop_xvfb() {
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  return 0
+start_wm() {
+  spawn openbox --sm-disable >/dev/null 2>&1
+  poll 10 bash -c 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL' || {
+    echo "the window manager did not start"
+    exit 1
+  }
 }
 
-# A fresh Wine prefix and home in $work, on the private X server (started here unless
-# it runs already: Wine's desktop process, started by wineboot, stays on the display it found).
+start_buses() {
+  local address
+  spawn_reporting address 10 dbus-daemon --session --nofork --nopidfile --print-address=3
+  export DBUS_SESSION_BUS_ADDRESS=$address
+  spawn /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1
+}
+
+# On the private X server (started here unless it runs already: Wine's desktop process,
+# started by wineboot, stays on the display it found).
 start_wine() {
   mkdir -p "$work/home"
   export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   [ -n "${xvfb_pid:-}" ] || start_xvfb 1024x768x24
+  # Wine starts a server of its own when it finds none; it ends a few seconds after its last
+  # program, and the next program starts a new one, which the end of the script ends too.
+  # Outside the script's tree, as Wine starts it: killed with the script, it could no longer
+  # end the prefix's programs, which outlive it.
+  mkdir -p "$WINEPREFIX"
+  detach wineserver --foreground
+  own "$spawned"
+  wineserver_pid=$spawned
+  echo "$WINEPREFIX" >"$stack_file.wine"
   wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
   # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
@@ -56,7 +210,6 @@ start_wine() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 }
 
-# A stand-in browser opener: records each address it is given, one per line.
 make_fake_opener() {
   mkdir -p "$1"
   cat >"$1/xdg-open" <<OPENER
@@ -66,16 +219,19 @@ OPENER
   chmod +x "$1/xdg-open"
 }
 
-finish() {
-  if [ "$fails" -eq 0 ]; then echo "$1: all checks passed"; fi
-  exit $((fails > 0))
-}
-
-# Starts a window manager that reports frame extents, on $DISPLAY, and waits until it manages.
-start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  poll 10 bash -c 'xprop -root _NET_WORKAREA 2>/dev/null | grep -q CARDINAL' || {
-    echo "the window manager did not start"
-    exit 1
-  }
+# Sets $client (WxH), $client_w and $client_h, and the centre of the credit line, the button
+# and the memo in the window's client area: $credit_cx $credit_cy, $button_cx ..., $memo_cy.
+window_at() {
+  local row client_row credit panel button memo px py x y w h
+  row=$(awk -v p="$1" '$1 == p' "$lib_dir/data/window-sizes.txt")
+  [ -n "$row" ] || { echo "window-sizes.txt has no row for $1 pixels per inch"; exit 1; }
+  read -r _ client_row credit panel button memo _ <<<"$row"
+  client=$client_row client_w=${client_row%x*} client_h=${client_row#*x}
+  IFS=, read -r x y w h <<<"$credit"
+  credit_cx=$((x + w / 2)) credit_cy=$((y + h / 2))
+  IFS=, read -r px py _ _ <<<"$panel"
+  IFS=, read -r x y w h <<<"$button"
+  button_cx=$((px + x + w / 2)) button_cy=$((py + y + h / 2))
+  IFS=, read -r x y w h <<<"$memo"
+  memo_cx=$((px + x + w / 2)) memo_cy=$((py + y + h / 2))
 }

@@ -1,4 +1,5 @@
 // The window as a user meets it, on Qt's offscreen platform.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,7 +11,10 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "U_Tarnwick.h"
 #include "backend.h"
@@ -32,26 +36,35 @@ QRectF DeviceBounds(const QWidget* W) {
   return {W->x() * Ratio, W->y() * Ratio, W->width() * Ratio, W->height() * Ratio};
 }
 
-// The layout's rule worked out by hand for each resolution the tests run at.
+// The layout's rule worked out by hand for each resolution the tests run at, one row of
+// tests/data/window-sizes.txt.
 struct TExpected {
   int PixelsPerInch;
   QSize Client;
   QRect Credit, Panel, Button, Memo;
   int FormFont, CreditFont;  // character heights in pixels
 };
-// clang-format off
-const TExpected Expectations[] = {
-    // Liberation Sans: 11 px makes 12 px text, so everything is scaled by 12/16.
-    {96, {553, 284}, {0, 267, 553, 17}, {0, 0, 553, 267}, {375, 38, 65, 22}, {31, 41, 310, 170},
-     11, 13},
-    // the design: 14 px makes 16 px text
-    {120, {737, 379}, {0, 356, 737, 23}, {0, 0, 737, 356}, {500, 51, 86, 29}, {41, 54, 413, 227},
-     14, 17},
-    // 16.8 rounds to 17 px, which makes 19 px text: scaled by 19/16
-    {144, {875, 450}, {0, 423, 875, 27}, {0, 0, 875, 423}, {594, 61, 102, 34}, {49, 64, 490, 270},
-     17, 20},
-};
-// clang-format on
+
+// The rows of window-sizes.txt; a line that does not read as a row ends the test program.
+std::vector<TExpected> ReadExpectations() {
+  std::vector<TExpected> Rows;
+  for (const QString& Line : TestData("window-sizes.txt").split(u'\n')) {
+    if (Line.isEmpty() || Line.startsWith(u'#')) continue;
+    int p, w, h, r[4][4], f, c;
+    const int Read = std::sscanf(
+        qPrintable(Line), "%d %dx%d %d,%d,%d,%d %d,%d,%d,%d %d,%d,%d,%d %d,%d,%d,%d %d %d", &p, &w,
+        &h, &r[0][0], &r[0][1], &r[0][2], &r[0][3], &r[1][0], &r[1][1], &r[1][2], &r[1][3],
+        &r[2][0], &r[2][1], &r[2][2], &r[2][3], &r[3][0], &r[3][1], &r[3][2], &r[3][3], &f, &c);
+    if (Read != 21) {
+      std::fprintf(stderr, "window-sizes.txt: cannot read \"%s\"\n", qPrintable(Line));
+      std::exit(2);
+    }
+    const auto Rect = [&](int i) { return QRect(r[i][0], r[i][1], r[i][2], r[i][3]); };
+    Rows.push_back({p, {w, h}, Rect(0), Rect(1), Rect(2), Rect(3), f, c});
+  }
+  return Rows;
+}
+const std::vector<TExpected> Expectations = ReadExpectations();
 
 // What the rule gives at this screen's resolution; fails the test where there is no row.
 const TExpected* Expected() {
@@ -344,6 +357,68 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
+  // From the keyboard exactly as by a click: one request per press, the memo as it was.
+  void enterOrSpaceOnTheCreditLineOpensTheHomePage() {
+    UrlRecorder Recorder;
+    QDesktopServices::setUrlHandler("https", &Recorder, "open");
+    auto* Credit = Widget(Form->StaticText1);
+    QTest::keyClick(Button(), Qt::Key_Backtab, Qt::ShiftModifier);
+    const bool Reached = QApplication::focusWidget() == Credit;
+    for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+      QTest::keyClick(Credit, Key);
+    }
+    // A key held down repeats; it still opens once.
+    QTest::keyPress(Credit, Qt::Key_Return);
+    QKeyEvent Repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Credit, &Repeated);
+    QTest::keyRelease(Credit, Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler("https");
+    QVERIFY(Reached);
+    QCOMPARE(Recorder.Opened, QList<QUrl>(4, QUrl("https://tarnwick.example/")));
+    QCOMPARE(Memo()->toPlainText(), Description);
+    QCOMPARE(QApplication::focusWidget(), Credit);
+  }
+
+  // The credit line shows that it has the focus, and only while it has it.
+  void theCreditLineShowsTheFocus() {
+    auto* Credit = Widget(Form->StaticText1);
+    const auto Shown = [Credit] { return Credit->grab().toImage(); };
+    const QImage Unfocused = Shown();
+    QTest::keyClick(Button(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), Credit);
+    QVERIFY(Shown() != Unfocused);
+    QTest::keyClick(Credit, Qt::Key_Tab);
+    QCOMPARE(Shown(), Unfocused);
+  }
+
+  // Each press shows the announcement anew, with the report as its text; it takes neither
+  // the focus nor any room on screen.
+  void eachPressIsAnnouncedWhereTheFocusStays() {
+    struct TShows : QObject {
+      int Count = 0;
+      bool eventFilter(QObject*, QEvent* Event) override {
+        Count += Event->type() == QEvent::Show;
+        return false;
+      }
+    } Shows;
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    auto* Notice = Window()->findChild<QWidget*>("Announcement");
+    QVERIFY(Notice);
+    Notice->installEventFilter(&Shows);
+    QTest::keyClick(Button(), Qt::Key_Space);
+    QTest::keyClick(Button(), Qt::Key_Return);
+    QCOMPARE(Shows.Count, 2);
+    QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Notice);
+    QVERIFY(Accessible);
+    QCOMPARE(Accessible->role(), QAccessible::Notification);
+    QCOMPARE(Accessible->text(QAccessible::Name), QString(Report).remove(0, 1).chopped(1));
+    QVERIFY(Notice->isVisible());
+    QCOMPARE(Notice->size(), QSize(0, 0));
+    QCOMPARE(Notice->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(QApplication::focusWidget(), Button());
+    QCOMPARE(Window()->findChildren<QWidget*>("Announcement").size(), 1);
+  }
+
   void keepsItsSize() {
     const QSize Size = Window()->size();
     Window()->resize(Size * 2);
@@ -353,14 +428,17 @@ class WindowTest : public QObject {
     QTRY_VERIFY(!Window()->isMaximized());
   }
 
-  void tabMovesBetweenButtonAndMemo() {
+  void tabGoesRoundButtonMemoAndCreditLine() {
+    QWidget* Credit = Widget(Form->StaticText1);
     QCOMPARE(QApplication::focusWidget(), Button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Memo());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // no tab character
-    QCOMPARE(QApplication::focusWidget(), Button());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), Memo());
+    for (QWidget* Next : {static_cast<QWidget*>(Memo()), Credit, static_cast<QWidget*>(Button())}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // no tab character in the memo
+      QCOMPARE(QApplication::focusWidget(), Next);
+    }
+    for (QWidget* Next : {Credit, static_cast<QWidget*>(Memo())}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      QCOMPARE(QApplication::focusWidget(), Next);
+    }
 
     QTest::keyClick(Memo(), Qt::Key_Return);  // a new line, not a search
     QCOMPARE(Memo()->toPlainText().count('\n'), Description.count('\n') + 1);

@@ -7,4 +7,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 start_xvfb 1280x1024x24
 echo "Xft.dpi: $1" | xrdb -merge
 start_wm
-QT_QPA_PLATFORM=xcb "$2"
+# In the background, so that a signal to this script ends it at once, and with it the test.
+spawn env QT_QPA_PLATFORM=xcb "$2"
+ended "$spawned" 170

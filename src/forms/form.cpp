@@ -53,8 +53,8 @@ void BindClick(const TFormLayout& Layout, const TComponentLayout& c, TControl& C
   Clickable->OnClick = m->Handler;
 }
 
-bool TakesFocus(TComponentKind Kind) {
-  return Kind == TComponentKind::Button || Kind == TComponentKind::Memo;
+bool TakesFocus(const TComponentLayout& c) {
+  return c.TabStop.value_or(c.Kind == TComponentKind::Button || c.Kind == TComponentKind::Memo);
 }
 
 // The focusable controls depth first through the tree, each parent's children by tab order.
@@ -67,7 +67,7 @@ void AppendTabChain(const TFormLayout& Scaled, std::string_view Parent, const TB
   std::stable_sort(Children.begin(), Children.end(),
                    [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
   for (const TComponentLayout* c : Children) {
-    if (TakesFocus(c->Kind)) Chain.push_back(ByName.at(c->Name));
+    if (TakesFocus(*c)) Chain.push_back(ByName.at(c->Name));
     AppendTabChain(Scaled, c->Name, ByName, Chain);
   }
 }

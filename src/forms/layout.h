@@ -51,6 +51,7 @@ struct TComponentLayout {
   TCursor Cursor = TCursor::crDefault;
   std::optional<TFontLayout> Font{};  // none: the form's font
   int TabOrder = 0;
+  std::optional<bool> TabStop{};  // in the tab chain; none: buttons and memos are, the rest not
   std::string_view Caption{};
   std::vector<std::string_view> Lines{};  // a memo's initial lines
   std::string_view OnClick{};             // a published handler's name, or empty

@@ -1,5 +1,6 @@
 #include "U_Tarnwick.h"
 
+#include "announce.h"
 #include "shell.h"
 #include "tarnwick/config.h"
 
@@ -20,5 +21,11 @@ void TForm1::StaticText1Click(forms::TObject*) {
 }
 
 void TForm1::SearcBtnClick(forms::TObject*) {
-  SearchTriples([this](const std::string& Line) { Memo1->Lines.Add(Line); });
+  std::string Report;
+  SearchTriples([&](const std::string& Line) {
+    Memo1->Lines.Add(Line);
+    Report += (Report.empty() ? "" : "\n") + Line;
+  });
+  // The focus stays on the button: without this a screen reader would say nothing of it.
+  forms::AnnounceAdded(*Memo1, Report);
 }

@@ -13,7 +13,7 @@ class TForm1 : public forms::TForm, private tarnwick::TPrimeSearch {
   forms::TMemo* Memo1 = nullptr;
   // Asks the desktop to show the project's home page.
   void StaticText1Click(forms::TObject* Sender);
-  // Appends the search's report to Memo1.
+  // Appends the search's report to Memo1, and has screen readers present it.
   void SearcBtnClick(forms::TObject* Sender);
 
  public:

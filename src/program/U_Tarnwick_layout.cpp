@@ -36,7 +36,11 @@ const TFormLayout TForm1::Layout{
                              .Color = clBlue,
                              .Style = fsBold | fsUnderline,
                              .Charset = DEFAULT_CHARSET},
-         .TabOrder = 0,
+         // Changed from tab order 0 and no tab stop, which left the credit line's one
+         // function out of reach of the keyboard: now the last of the tab chain, after
+         // the panel's button and memo, so that the focus still starts on Search.
+         .TabOrder = 1,
+         .TabStop = true,
          .Caption = "Tarnwick, made by the Tarnwick project: tarnwick.example",
          .OnClick = "StaticText1Click"},
         {.Name = "Panel1",
@@ -44,7 +48,7 @@ const TFormLayout TForm1::Layout{
          .Parent = "Form1",
          .Bounds = {0, 0, 737, 356},
          .Align = alClient,
-         .TabOrder = 1},
+         .TabOrder = 0},  // was 1: before the credit line, see there
         {.Name = "SearcBtn",
          .Kind = Button,
          .Parent = "Panel1",

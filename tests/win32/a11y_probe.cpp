@@ -1,6 +1,7 @@
 // What a screen reader reads of the Tarnwick window through MSAA (oleacc), as far as Wine answers.
 //   a11y_probe CLASS [INDEX]   of the INDEX-th (from 0) child window of CLASS, depth first:
-//                              role=N name=... value-length=N defaultaction=...
+//                              role=N name=... value-length=N defaultaction=... state=HEX
+//   a11y_probe do CLASS INDEX  does that control's default action
 //   a11y_probe hidden CLASS    how many hidden child windows of CLASS the window has
 //   a11y_probe close           posts WM_CLOSE
 #include <windows.h>
@@ -42,11 +43,13 @@ int main(int argc, char** argv) {
     std::printf("%d\n", Hidden);
     return 0;
   }
-  const auto Found = ChildrenOf(Window, argv[1]);
-  const std::size_t Index = argc > 2 ? std::size_t(std::atoi(argv[2])) : 0;
-  HWND Control = std::strcmp(argv[1], "TarnwickForm") == 0 ? Window
-                 : Index < Found.size()                    ? Found[Index]
-                                                           : nullptr;
+  const bool Do = std::strcmp(argv[1], "do") == 0 && argc > 3;
+  const char* Class = argv[Do ? 2 : 1];
+  const auto Found = ChildrenOf(Window, Class);
+  const std::size_t Index = argc > (Do ? 3 : 2) ? std::size_t(std::atoi(argv[Do ? 3 : 2])) : 0;
+  HWND Control = std::strcmp(Class, "TarnwickForm") == 0 ? Window
+                 : Index < Found.size()                  ? Found[Index]
+                                                         : nullptr;
   if (!Control) return 1;
   CoInitialize(nullptr);
   IAccessible* Acc = nullptr;
@@ -60,16 +63,26 @@ int main(int argc, char** argv) {
   VariantInit(&Self);
   Self.vt = VT_I4;
   Self.lVal = CHILDID_SELF;
-  VARIANT Role;
+  if (Do) {
+    const HRESULT Done = Acc->accDoDefaultAction(Self);
+    Acc->Release();
+    CoUninitialize();
+    if (FAILED(Done)) std::printf("no default action: %08lx\n", static_cast<unsigned long>(Done));
+    return FAILED(Done) ? 1 : 0;
+  }
+  VARIANT Role, State;
   VariantInit(&Role);
+  VariantInit(&State);
   BSTR Name = nullptr, Value = nullptr, Action = nullptr;
   const bool HasRole = SUCCEEDED(Acc->get_accRole(Self, &Role)) && Role.vt == VT_I4;
   Acc->get_accName(Self, &Name);
   Acc->get_accValue(Self, &Value);
   Acc->get_accDefaultAction(Self, &Action);
+  const bool HasState = SUCCEEDED(Acc->get_accState(Self, &State)) && State.vt == VT_I4;
   const std::string ValueText = Utf8(Value);
-  std::printf("role=%ld\nname=%s\nvalue-length=%zu\ndefaultaction=%s\n", HasRole ? Role.lVal : -1L,
-              Utf8(Name).c_str(), Value ? ValueText.size() : 0, Utf8(Action).c_str());
+  std::printf("role=%ld\nname=%s\nvalue-length=%zu\ndefaultaction=%s\nstate=%lx\n",
+              HasRole ? Role.lVal : -1L, Utf8(Name).c_str(), Value ? ValueText.size() : 0,
+              Utf8(Action).c_str(), HasState ? static_cast<unsigned long>(State.lVal) : 0UL);
   Acc->Release();
   CoUninitialize();
   return 0;

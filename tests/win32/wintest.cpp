@@ -4,20 +4,26 @@
 //   wintest rect CLASS        that control's rect on the screen: x y width height
 //   wintest focus             the class of the control with the keyboard focus
 //   wintest blue CLASS        how many pure blue pixels that control shows on the screen
+//   wintest shown CLASS       a checksum of the pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
 //   wintest close             posts WM_CLOSE
 //   wintest minimize|restore  as the caption buttons do; waits until it is so
 //   wintest front             a window of its own comes in front, then closes
 //   wintest version FILE      the version record of FILE
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
-//   wintest texts TITLE       class and text of each shown control of the window whose title starts
-//   with TITLE wintest box [SECONDS]     the message box the window shows, waited for up to SECONDS
-//                             (5): its title and its lines of text
+//   wintest texts TITLE       class and text of each shown control of the window whose title
+//                             starts with TITLE
+//   wintest box [SECONDS]     the message box the window (or, without one, no window) shows,
+//                             waited for up to SECONDS (5): its title and its lines of text
 //   wintest caption           a point on its caption: x y
 // and, with the form layer in this process (another process's fonts and cursors
 // cannot be read):
 //   wintest credit            TForm1's credit line: font, alignment, each control's cursor
 //   wintest throwing          runs a form whose button throws once; prints its clicks at the end
+//   wintest contrast          TForm1's credit line without and with a high-contrast theme, and
+//                             after the theme's link colour changes: its text colour and how
+//                             many pixels of blue and of that colour it shows
+//   wintest unregistered      creates TForm1 before its window classes are registered
 #include <shlobj.h>
 #include <windows.h>
 
@@ -197,6 +203,92 @@ int Credit() {
   return 0;
 }
 
+// A high-contrast theme as this process sees it. Wine can neither switch one on nor report it
+// (SPI_SETHIGHCONTRAST fails, SPI_GETHIGHCONTRAST says off), so this process's import of
+// SystemParametersInfoA is replaced by one that answers SPI_GETHIGHCONTRAST from here.
+bool HighContrast = false;
+decltype(&SystemParametersInfoA) SystemParameters = nullptr;
+
+BOOL WINAPI ThemedSystemParameters(UINT Action, UINT Size, PVOID Data, UINT Flags) {
+  if (Action != SPI_GETHIGHCONTRAST || !Data) return SystemParameters(Action, Size, Data, Flags);
+  static_cast<HIGHCONTRASTA*>(Data)->dwFlags = HighContrast ? HCF_HIGHCONTRASTON : 0;
+  return TRUE;
+}
+
+// Points this executable's import of Real, from Dll, at Replacement; false where there is none.
+bool ReplaceImport(const char* Dll, void* Real, void* Replacement) {
+  auto* Base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+  const auto* Nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+      Base + reinterpret_cast<IMAGE_DOS_HEADER*>(Base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& Imports =
+      Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* Import = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(Base + Imports.VirtualAddress);
+       Import->Name; ++Import) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(Base + Import->Name), Dll) != 0) continue;
+    for (auto* Thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(Base + Import->FirstThunk);
+         Thunk->u1.Function; ++Thunk) {
+      if (reinterpret_cast<void*>(Thunk->u1.Function) != Real) continue;
+      DWORD Was = 0;
+      VirtualProtect(&Thunk->u1.Function, sizeof Thunk->u1.Function, PAGE_READWRITE, &Was);
+      Thunk->u1.Function = reinterpret_cast<ULONG_PTR>(Replacement);
+      VirtualProtect(&Thunk->u1.Function, sizeof Thunk->u1.Function, Was, &Was);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The credit line as it is painted now: "text=RRGGBB blue=N hotlight=N".
+void PrintCredit(const char* When, const TForm1& Form) {
+  const HWND Static = forms::win32::HandleOf(*Form.StaticText1);
+  Pump(300);
+  HDC Memory = CreateCompatibleDC(nullptr);
+  SendMessageA(GetParent(Static), WM_CTLCOLORSTATIC, WPARAM(Memory), LPARAM(Static));
+  const COLORREF Text = GetTextColor(Memory);
+  DeleteDC(Memory);
+  const COLORREF Hot = GetSysColor(COLOR_HOTLIGHT);
+  RECT r;
+  GetWindowRect(Static, &r);
+  HDC Screen = GetDC(nullptr);
+  int Blue = 0, HotLight = 0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    for (LONG x = r.left; x < r.right; ++x) {
+      const COLORREF Pixel = GetPixel(Screen, x, y);
+      Blue += Pixel == RGB(0, 0, 255);
+      HotLight += Pixel == Hot;
+    }
+  }
+  ReleaseDC(nullptr, Screen);
+  std::printf("%s text=%02x%02x%02x blue=%d hotlight=%d\n", When, GetRValue(Text), GetGValue(Text),
+              GetBValue(Text), Blue, HotLight);
+}
+
+// TForm1's credit line as the theme changes while it runs, as the system announces each change.
+int Contrast() {
+  SystemParameters = reinterpret_cast<decltype(SystemParameters)>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "SystemParametersInfoA")));
+  if (!ReplaceImport("user32.dll", reinterpret_cast<void*>(SystemParameters),
+                     reinterpret_cast<void*>(&ThemedSystemParameters))) {
+    std::fprintf(stderr, "wintest: no import of SystemParametersInfoA to replace\n");
+    return 1;
+  }
+  const int HotLightIndex = COLOR_HOTLIGHT;
+  COLORREF HotLight = RGB(255, 255, 0);  // a high-contrast theme's, not Wine's default
+  SetSysColors(1, &HotLightIndex, &HotLight);
+  forms::Application.Initialize();
+  TForm1 Form(nullptr);
+  Form.Show();
+  const HWND Window = forms::win32::HandleOf(Form);
+  PrintCredit("off", Form);
+  HighContrast = true;
+  SendMessageA(Window, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+  PrintCredit("on", Form);
+  HotLight = RGB(0, 255, 255);  // the theme's link colour changed
+  SetSysColors(1, &HotLightIndex, &HotLight);
+  PrintCredit("changed", Form);
+  return 0;
+}
+
 // Says at the end how many clicks its button took.
 class TCountedThrowingForm : public TThrowingForm {
  public:
@@ -289,6 +381,13 @@ int main(int argc, char* argv[]) {
   if (Command == "texts" && argc == 3) return Texts(argv[2]);
   if (Command == "credit") return Credit();
   if (Command == "throwing") return Throwing();
+  if (Command == "contrast") return Contrast();
+  if (Command == "unregistered") {
+    TForm1 Form(nullptr);  // the form layer ends the process: its window cannot be made
+    return 0;
+  }
+  // A box with no Tarnwick window to own it: one the program shows before it has a window.
+  if (Command == "box") return Box(FindTarnwick(), argc == 3 ? std::atoi(argv[2]) : 5);
 
   HWND Window = FindTarnwick();
   if (!Window) {
@@ -322,18 +421,23 @@ int main(int argc, char* argv[]) {
     std::fwrite(Text.data(), 1, std::size_t(Length), stdout);
     return 0;
   }
-  if (Command == "blue" && argc == 3) {
+  if ((Command == "blue" || Command == "shown") && argc == 3) {
     HWND Child = FindChild(Window, argv[2]);
     if (!Child) return 1;
     RECT r;
     GetWindowRect(Child, &r);
     HDC Screen = GetDC(nullptr);
     int Blue = 0;
+    unsigned long long Sum = 14695981039346656037ULL;  // FNV-1a over the pixels, row by row
     for (LONG y = r.top; y < r.bottom; ++y) {
-      for (LONG x = r.left; x < r.right; ++x) Blue += GetPixel(Screen, x, y) == RGB(0, 0, 255);
+      for (LONG x = r.left; x < r.right; ++x) {
+        const COLORREF Pixel = GetPixel(Screen, x, y);
+        Blue += Pixel == RGB(0, 0, 255);
+        Sum = (Sum ^ Pixel) * 1099511628211ULL;
+      }
     }
     ReleaseDC(nullptr, Screen);
-    std::printf("%d\n", Blue);
+    Command == "blue" ? std::printf("%d\n", Blue) : std::printf("%016llx\n", Sum);
     return 0;
   }
   if (Command == "focus") {
@@ -357,7 +461,6 @@ int main(int argc, char* argv[]) {
   if (Command == "minimize" || Command == "restore")
     return MinimizeOrRestore(Window, Command == "minimize");
   if (Command == "front") return InFront();
-  if (Command == "box") return Box(Window, argc == 3 ? std::atoi(argv[2]) : 5);
   if (Command == "caption") return Caption(Window);
   return 2;
 }

@@ -1,10 +1,12 @@
 // What screen readers are told about the form's widgets where Qt's own interfaces fall short:
 // Qt exposes a plain top-level widget as a filler and a QFrame with the role its Linux bridge
-// gives windows, so a reader never finds the real window active; and a label has no action.
+// gives windows, so a reader never finds the real window active; a label has no action; and
+// text added away from the focus reaches no reader.
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
 
+#include "announce.h"
 #include "controls.h"
 #include "native.h"
 
@@ -50,6 +52,25 @@ class TAccessible final : public QAccessibleWidget {
   TClickable* Link_;
 };
 
+// What a window announces. Orca presents neither text inserted where the focus is not, nor a
+// changed name or description (Qt sends them malformed), nor alerts (Qt sends none); it does
+// present a notification as it is shown, with its name, every time it is shown anew.
+const QString NoticeName = QStringLiteral("Announcement");
+
+QWidget* NoticeOf(QWidget* Window) {
+  if (auto* Notice = Window->findChild<QWidget*>(NoticeName, Qt::FindDirectChildrenOnly)) {
+    return Notice;
+  }
+  auto* Notice = new QWidget(Window);
+  Notice->setObjectName(NoticeName);
+  Notice->setFocusPolicy(Qt::NoFocus);
+  Notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Notice->setGeometry(0, 0, 0, 0);  // nothing on screen
+  QAccessible::registerAccessibleInterface(
+      new TAccessible(Notice, QAccessible::Notification, nullptr));
+  return Notice;
+}
+
 }  // namespace
 
 void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role) {
@@ -61,3 +82,14 @@ void ExposeAsLink(QLabel* Label, TClickable& Link) {
 }
 
 }  // namespace forms::qt
+
+namespace forms {
+
+void AnnounceAdded(const TControl& Control, std::string_view Text) {
+  QWidget* Notice = qt::NoticeOf(qt::WidgetOf(Control)->window());
+  Notice->hide();
+  Notice->setAccessibleName(qt::Str(Text));
+  Notice->show();
+}
+
+}  // namespace forms

@@ -1,6 +1,11 @@
-// A static text on Qt: a label that raises a click on mouse release.
+// A static text on Qt: a label that raises a click on mouse release and, in the tab chain,
+// on Enter or Space, with a focus frame around its text while it has the focus.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "backend.h"
 #include "native.h"
@@ -19,6 +24,36 @@ class TClickLabel final : public QLabel {
     }
   }
 
+  void keyPressEvent(QKeyEvent* Event) override {
+    const int Key = Event->key();
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
+      if (!Event->isAutoRepeat()) Self_.Click();  // one request per press, as per click
+      return;
+    }
+    QLabel::keyPressEvent(Event);
+  }
+
+  void focusInEvent(QFocusEvent* Event) override {
+    QLabel::focusInEvent(Event);
+    update();
+  }
+  void focusOutEvent(QFocusEvent* Event) override {
+    QLabel::focusOutEvent(Event);
+    update();
+  }
+
+  void paintEvent(QPaintEvent* Event) override {
+    QLabel::paintEvent(Event);
+    if (!hasFocus()) return;
+    QStyleOptionFocusRect Frame;
+    Frame.initFrom(this);
+    const QRect Text =
+        style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), text());
+    Frame.rect = Text.adjusted(-2, 0, 2, 0) & rect();
+    QPainter Painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Frame, &Painter, this);
+  }
+
  private:
   TStaticText& Self_;
 };
@@ -33,6 +68,8 @@ std::unique_ptr<TNative> CreateStaticText(TStaticText& Self, TNative& Parent,
   Label->setTextFormat(Qt::PlainText);
   Label->setAlignment(
       (Scaled.Alignment == TAlignment::taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+  // Reached by Tab only: a click on it leaves the focus where it was.
+  if (Scaled.TabStop.value_or(false)) Label->setFocusPolicy(Qt::TabFocus);
   QPalette Palette = Label->palette();
   Palette.setColor(QPalette::WindowText, qt::ColorOf(Font.Color, Palette));
   Label->setPalette(Palette);

@@ -1,5 +1,7 @@
 // The application object on Win32: window classes, the message loop, the message box.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "backend.h"
@@ -57,6 +59,29 @@ std::string ApplicationTitle() {
 }
 
 }  // namespace
+
+HWND Created(HWND Window, std::string_view What) {
+  if (Window) return Window;
+  const DWORD Error = GetLastError();
+  char Reason[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, Error, 0,
+                 Reason, sizeof Reason, nullptr);
+  std::string Message = "cannot create the window " + std::string(What) + ": ";
+  Message += Reason[0] ? Reason : "error " + std::to_string(Error);
+  Message.erase(Message.find_last_not_of(" \r\n.") + 1);  // the system's text ends in ".\r\n"
+  const std::string Title = ApplicationTitle();
+  std::string Program = Title;
+  if (!Program.empty()) CharLowerBuffA(Program.data(), DWORD(Program.size()));
+  std::fprintf(stderr, "%s: %s\n", Program.c_str(), Message.c_str());
+  std::fflush(stderr);
+  MessageBoxA(nullptr, Message.c_str(), Title.c_str(), MB_OK | MB_ICONERROR);
+  std::_Exit(1);  // half-made windows must not be torn down
+}
+
+void Registered(ATOM Class, std::string_view What) {
+  if (!Class) Created(nullptr, "class " + std::string(What));
+}
+
 }  // namespace win32
 
 namespace backend {
@@ -72,12 +97,12 @@ void Initialize() {
   Class.lpfnWndProc = win32::FormProc;
   Class.lpszClassName = win32::FormClass;
   Class.hIcon = LoadIconA(Instance, "MAINICON");
-  RegisterClassExA(&Class);
+  win32::Registered(RegisterClassExA(&Class), win32::FormClass);
 
   Class.lpfnWndProc = win32::PanelProc;
   Class.lpszClassName = win32::PanelClass;
   Class.hIcon = nullptr;
-  RegisterClassExA(&Class);
+  win32::Registered(RegisterClassExA(&Class), win32::PanelClass);
 }
 
 void Run(TForm& MainForm) {

@@ -21,10 +21,11 @@ std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const
   auto Native = std::make_unique<TWinNative>();
   const std::string Caption(Scaled.Caption);
   const TBounds& b = Scaled.Bounds;
-  Native->Handle =
+  Native->Handle = Created(
       CreateWindowExA(ExStyle, Class, Caption.c_str(), WS_CHILD | WS_VISIBLE | Style, b.Left, b.Top,
                       b.Width, b.Height, static_cast<TWinNative&>(Parent).Handle, nullptr,
-                      GetModuleHandleA(nullptr), nullptr);
+                      GetModuleHandleA(nullptr), nullptr),
+      Scaled.Name);
   SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Self));
   Native->Font = CreateFontOf(Font);
   SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);
@@ -46,7 +47,14 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
       break;
     case WM_CTLCOLORSTATIC:
       if (const TWinNative* Child = NativeOf(HWND(L)); Child && Child->HasTextColor) {
-        SetTextColor(HDC(W), Child->TextColor);
+        // A high-contrast theme's colour for links is chosen to read on its background; a
+        // fixed blue may not (2.4:1 on black).
+        HIGHCONTRASTA Contrast{sizeof Contrast, 0, nullptr};
+        const bool High =
+            SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof Contrast, &Contrast, 0) &&
+            (Contrast.dwFlags & HCF_HIGHCONTRASTON);
+        SetTextColor(HDC(W),
+                     High && IsLink(HWND(L)) ? GetSysColor(COLOR_HOTLIGHT) : Child->TextColor);
         SetBkColor(HDC(W), GetSysColor(COLOR_BTNFACE));
         return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
       }

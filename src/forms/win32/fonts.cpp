@@ -1,4 +1,4 @@
-// Fonts and the screen's pixels per inch on Win32.
+// Fonts, colours and the screen's pixels per inch on Win32.
 #include <cstdlib>
 
 #include "backend.h"
@@ -13,6 +13,18 @@ HFONT CreateFontOf(const TFontLayout& Font) {
       Font.Height, 0, 0, 0, Has(Font.Style, TFontStyles::fsBold) ? FW_BOLD : FW_NORMAL, FALSE,
       Has(Font.Style, TFontStyles::fsUnderline), FALSE, BYTE(Font.Charset), OUT_DEFAULT_PRECIS,
       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Name.c_str());
+}
+
+COLORREF ColorOf(TColor Color) {
+  switch (Color) {
+    case TColor::clBtnFace:
+      return GetSysColor(COLOR_BTNFACE);
+    case TColor::clWindowText:
+      return GetSysColor(COLOR_WINDOWTEXT);
+    case TColor::clBlue:
+      return RGB(0, 0, 255);
+  }
+  return GetSysColor(COLOR_WINDOW);
 }
 
 }  // namespace win32

@@ -65,6 +65,14 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         Pos->cy = Self->FixedWindowSize.cy;
       }
       break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+      // A theme switched while running: every control repaints in its colours (a high-contrast
+      // theme's link colour among them), which they take from the system as they paint.
+      if (Message == WM_SYSCOLORCHANGE || W == SPI_SETHIGHCONTRAST) {
+        RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      }
+      break;
     case WM_CLOSE: {
       // Closing the main form ends the loop; the application releases the window after it.
       auto* Form = reinterpret_cast<TForm*>(GetWindowLongPtrA(Window, GWLP_USERDATA));
@@ -86,10 +94,12 @@ std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
   AdjustWindowRectEx(&Frame, win32::FormStyle, FALSE, win32::FormExStyle);
   Native->FixedWindowSize = {Frame.right - Frame.left, Frame.bottom - Frame.top};
   const std::string Caption(Scaled.Caption);
-  Native->Handle = CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(),
-                                   win32::FormStyle, Scaled.Left, Scaled.Top,
-                                   Native->FixedWindowSize.cx, Native->FixedWindowSize.cy, nullptr,
-                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+  Native->Handle = win32::Created(
+      CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(), win32::FormStyle,
+                      Scaled.Left, Scaled.Top, Native->FixedWindowSize.cx,
+                      Native->FixedWindowSize.cy, nullptr, nullptr, GetModuleHandleA(nullptr),
+                      nullptr),
+      Scaled.Name);
   SetWindowLongPtrA(Native->Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&Form));
   Native->Font = win32::CreateFontOf(Scaled.Font);
   SendMessageA(Native->Handle, WM_SETFONT, WPARAM(Native->Font), FALSE);

@@ -21,7 +21,7 @@ struct TWinNative final : TNative {
   }
   HWND Handle = nullptr;
   HFONT Font = nullptr;
-  bool HasTextColor = false;
+  bool HasTextColor = false;  // a static text's, which its container draws it with
   COLORREF TextColor = 0;
   bool HandCursor = false;
   SIZE FixedWindowSize{};    // a form's outer size, which nothing may change
@@ -42,9 +42,25 @@ inline constexpr const char* PanelClass = "TarnwickPanel";
 // A font of the layout; its height is in device pixels already.
 HFONT CreateFontOf(const TFontLayout& Font);
 
+// A colour of the layout, the system ones as the desktop sets them.
+COLORREF ColorOf(TColor Color);
+
+// Window (or Registered, a window class) when it was created; otherwise says, in a message
+// box and on standard error, that What could not be created and why, and ends the program
+// with exit code 1: without its windows it cannot go on.
+HWND Created(HWND Window, std::string_view What);
+void Registered(ATOM Class, std::string_view What);
+
 // A hidden label inside Parent, which screen readers take as the name of the next control
 // created there; nothing when Name is empty. The label goes with Parent's window.
 void CreateNameLabel(TNative& Parent, std::string_view Name);
+
+// True for a static text whose click does something: screen readers and themes show it as a link.
+bool IsLink(HWND Window);
+
+// What WM_GETOBJECT answers for a static text that is a link (W is the message's): the standard
+// object with a link's role, state and default action; 0 where that cannot be made.
+LRESULT LinkObject(HWND Window, WPARAM W);
 
 // Creates a child window for Self inside Parent, placed and styled from its layout.
 std::unique_ptr<TWinNative> CreateChild(TComponent& Self, TNative& Parent, const char* Class,
