@@ -3,16 +3,9 @@
 # and a rank that dies ends the run with a failure, never a count.
 # mpi_test.sh TARNWICK-MPI TARNWICK-CLI
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 mpi=$1 cli=$2
-fails=0
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 
 # Open MPI refuses to start as root unless asked twice; these runs are the tests' own.
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
@@ -22,15 +15,15 @@ mpirun=(mpirun --oversubscribe --bind-to none)
 
 while read -r args; do
   # shellcheck disable=SC2086
-  "$cli" $args --no-progress >"$tmp/want.out" 2>"$tmp/want.err"
+  "$cli" $args --no-progress >"$work/want.out" 2>"$work/want.err"
   want_rc=$?
   for np in 1 2 4; do
     # shellcheck disable=SC2086
-    "${mpirun[@]}" -np $np "$mpi" $args --jobs 2 >"$tmp/got.out" 2>"$tmp/got.err"
+    "${mpirun[@]}" -np $np "$mpi" $args --jobs 2 >"$work/got.out" 2>"$work/got.err"
     rc=$?
-    [ $rc -eq $want_rc ] || fail "-np $np $args: exit $rc, tarnwick-cli $want_rc: $(head -3 "$tmp/got.err")"
-    cmp -s "$tmp/got.out" "$tmp/want.out" ||
-      fail "-np $np $args: printed $(head -c 200 "$tmp/got.out"), tarnwick-cli $(head -c 200 "$tmp/want.out")"
+    [ $rc -eq $want_rc ] || fail "-np $np $args: exit $rc, tarnwick-cli $want_rc: $(head -3 "$work/got.err")"
+    cmp -s "$work/got.out" "$work/want.out" ||
+      fail "-np $np $args: printed $(head -c 200 "$work/got.out"), tarnwick-cli $(head -c 200 "$work/want.out")"
   done
 done <<'CASES'
 --digits 5 --size 3 --count
@@ -45,14 +38,14 @@ done <<'CASES'
 CASES
 
 # Listing is tarnwick-cli's: refused, with a message.
-"${mpirun[@]}" -np 2 "$mpi" --digits 3 --format csv >"$tmp/list.out" 2>"$tmp/list.err"
-[ $? -ne 0 ] && [ ! -s "$tmp/list.out" ] && grep -q 'tarnwick-cli lists' "$tmp/list.err" ||
-  fail "listing: not refused: $(head -2 "$tmp/list.err")"
+"${mpirun[@]}" -np 2 "$mpi" --digits 3 --format csv >"$work/list.out" 2>"$work/list.err"
+[ $? -ne 0 ] && [ ! -s "$work/list.out" ] && grep -q 'tarnwick-cli lists' "$work/list.err" ||
+  fail "listing: not refused: $(head -2 "$work/list.err")"
 
 # A rank killed in the middle of a long count: the run fails and prints no count.
-"${mpirun[@]}" -np 4 "$mpi" --digits 7 --size 3 --count --jobs 1 >"$tmp/killed.out" 2>"$tmp/killed.err" &
-run=$!
-pids+=("$run")
+spawn "${mpirun[@]}" -np 4 "$mpi" --digits 7 --size 3 --count --jobs 1 >"$work/killed.out" \
+  2>"$work/killed.err"
+run=$spawned
 victim=
 for _ in $(seq 200); do
   for p in $(pgrep -P "$run" 2>/dev/null); do
@@ -66,17 +59,12 @@ if [ -z "$victim" ]; then
 else
   sleep 2  # into the count
   kill -KILL "$victim"
-  for _ in $(seq 300); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$run" 2>/dev/null; then
-    fail "a killed rank left the run going"
-  else
-    wait "$run"
-    rc=$?
-    [ $rc -ne 0 ] || fail "a killed rank: exit 0"
-    [ -s "$tmp/killed.out" ] && fail "a killed rank: printed $(cat "$tmp/killed.out")"
-    [ -s "$tmp/killed.err" ] || fail "a killed rank: no message"
-  fi
+  ended "$run" 30
+  rc=$?
+  [ $rc -ne 124 ] || fail "a killed rank left the run going"
+  [ $rc -ne 0 ] || fail "a killed rank: exit 0"
+  [ -s "$work/killed.out" ] && fail "a killed rank: printed $(cat "$work/killed.out")"
+  [ -s "$work/killed.err" ] || fail "a killed rank: no message"
 fi
 
-if [ $fails -eq 0 ]; then echo "mpi: all checks passed"; fi
-exit $((fails > 0))
+finish mpi
