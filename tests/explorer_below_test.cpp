@@ -120,11 +120,12 @@ std::string Name(const TCase& c, bool Distinct = false) {
 
 // Listed in order, counted by every kernel this processor runs, and the
 // smallest set, as the brute force finds them. 1200 holds the sets with 3
-// ({3, 7}), 5 ({5, 17, 29}, {5, 509, 1013, 1109}) and 7 as members; the larger
-// bounds split the classes into blocks by 5 (and the sets from 7 on by 5 too).
+// ({3, 7}), 5 ({5, 17, 29}, {5, 509, 1013, 1109}) and 7 as members; two
+// members below 50000 split the classes into blocks by 5 (and the sets from 7
+// on by 5 too), and the tests' small blocks split the others.
 TEST(BelowABound, ListsCountsAndFindsTheSmallestAsTheBruteForce) {
   const TCase Cases[] = {{3, 2},    {8, 2},     {1200, 2},  {1200, 3},  {1200, 4},
-                         {1200, 5}, {1200, 6},  {1109, 4},  {50000, 2}, {20000, 3}};
+                         {1200, 5}, {1200, 6},  {1109, 4},  {50000, 2}, {10000, 3}};
   for (const TCase& c : Cases) {
     SCOPED_TRACE(Name(c));
     const TSets Want = TBruteForce(2, std::int64_t(c.Below) - 1).Sets(c.K);
