@@ -6,7 +6,7 @@ CMAKE_CACHE := $(BUILD)/CMakeCache.txt
 
 WINDOWS := build-windows
 
-.PHONY: all setup setup-window build windows sanitize run test bench clean
+.PHONY: all setup setup-window build windows sanitize run test bench deb clean
 all: build
 
 # Every package in tools/packages.txt, or only those building and running the window need.
@@ -58,6 +58,10 @@ sanitize: setup $(SANITIZE)/build.ninja
 test: build windows sanitize
 	ctest --preset default
 	ctest --preset sanitize
+
+# build/tarnwick_<version>_amd64.deb, from the build and the set-up `make test` uses.
+deb: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
 
 bench: build windows
 	bash bench/run.sh $(BUILD)/bin $(WINDOWS)/bin

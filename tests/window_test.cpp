@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -66,6 +67,17 @@ std::vector<TExpected> ReadExpectations() {
 }
 const std::vector<TExpected> Expectations = ReadExpectations();
 
+// The desktop's resolution changed as a desktop changes it (XSETTINGS Xft/DPI), by the
+// command TARNWICK_SET_DPI names; false where there is none, or the screen did not follow.
+bool SetDesktopDpi(int PixelsPerInch) {
+  const QString Command = qEnvironmentVariable("TARNWICK_SET_DPI");
+  if (Command.isEmpty()) return false;
+  if (QProcess::execute(Command, {QString::number(PixelsPerInch)}) != 0) return false;
+  return QTest::qWaitFor(
+      [&] { return QGuiApplication::primaryScreen()->logicalDotsPerInchY() == PixelsPerInch; },
+      5000);
+}
+
 // What the rule gives at this screen's resolution; fails the test where there is no row.
 const TExpected* Expected() {
   for (const TExpected& e : Expectations) {
@@ -100,6 +112,28 @@ QString MissingFrameSides(const QImage& Shot, const QRect& Bounds, const QColor&
   return Missing.join(' ');
 }
 
+// How far from the layout a device pixel value may be: none at a ratio of 1, where the
+// window is drawn in device pixels; at an integer ratio above it (Wayland at scale 2) Qt
+// places widgets and sizes fonts in whole logical pixels, so an odd value rounds by one.
+int Slack(const QWidget* W) {
+  return int(W->devicePixelRatioF()) - 1;
+}
+
+bool Near(qreal Got, qreal Want, int Slack) {
+  return qAbs(Got - Want) <= Slack;
+}
+
+bool OnWayland() {
+  return QGuiApplication::platformName() == "wayland";
+}
+
+// What the screen shows of W, in device pixels; on Wayland, where no client may read the
+// screen, what W gives the compositor to show.
+QImage ScreenGrab(QWidget* W) {
+  if (OnWayland()) return W->grab().toImage();
+  return W->screen()->grabWindow(W->winId()).toImage();
+}
+
 template <class W = QWidget>
 W* Widget(const forms::TComponent* Component) {
   return qobject_cast<W*>(forms::qt::WidgetOf(*Component));
@@ -129,10 +163,25 @@ class WindowTest : public QObject {
     QVERIFY2(Expected(), qPrintable(QString("no expectations at %1 pixels per inch")
                                         .arg(forms::backend::ScreenPixelsPerInch())));
     QTest::failOnWarning(QRegularExpression(".*"));
+    // With TARNWICK_START_DPI, every test sees the window after the desktop changed its
+    // resolution from that one to the one it had when the test began.
+    const int Final = forms::backend::ScreenPixelsPerInch();
+    const int Start = qEnvironmentVariableIntValue("TARNWICK_START_DPI");
+    if (Start) QVERIFY2(SetDesktopDpi(Start), "the desktop's resolution could not be set");
     Form = std::make_unique<TForm1>(nullptr);
     Form->Show();
-    Window()->activateWindow();  // a window manager may leave a new window inactive
-    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    if (OnWayland()) {
+      // Qt 6.4 cannot activate a window there; the compositor gives the focus.
+      QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    } else {
+      Window()->activateWindow();  // a window manager may leave a new window inactive
+      QVERIFY(QTest::qWaitForWindowActive(Window()));
+    }
+    if (Start) {
+      QCOMPARE(Form->Scaled().PixelsPerInch, Start);
+      QVERIFY(SetDesktopDpi(Final));
+      QTRY_COMPARE(Form->Scaled().PixelsPerInch, Final);
+    }
   }
   void cleanup() { Form.reset(); }
 
@@ -155,15 +204,28 @@ class WindowTest : public QObject {
     QVERIFY(W);
     QRectF Got = DeviceBounds(W);
     if (Name == "Form1") Got.moveTopLeft({0, 0});
-    QCOMPARE(Got, QRectF(Bounds));
+    if (Slack(W) == 0) QCOMPARE(Got, QRectF(Bounds));
+    const QRectF Want(Bounds);
+    QVERIFY2(Near(Got.left(), Want.left(), Slack(W)) && Near(Got.top(), Want.top(), Slack(W)) &&
+                 Near(Got.right(), Want.right(), Slack(W)) &&
+                 Near(Got.bottom(), Want.bottom(), Slack(W)),
+             qPrintable(QString("%1,%2 %3x%4").arg(Got.x()).arg(Got.y()).arg(Got.width()).arg(Got.height())));
   }
 
   void theMemoFrameIsDrawnOnAllFourSides() {
-    const QRect Bounds =
-        Expected()->Memo.translated(DeviceBounds(Widget(Form->Panel1)).topLeft().toPoint());
+    // where the memo is (its place is checked above), in the window's device pixels
+    // (at an integer ratio above 1 a line is as wide as the ratio: its inner pixel at the
+    // bottom and right, where the outer one is the line's shading)
+    const int Inset = Slack(Memo());
+    const QRect Bounds = DeviceBounds(Memo())
+                             .translated(DeviceBounds(Widget(Form->Panel1)).topLeft())
+                             .toRect()
+                             .adjusted(0, 0, -Inset, -Inset);
     const QColor Base = Memo()->palette().color(QPalette::Base);
     const auto Missing = [&] {
-      const QImage Shot = Window()->screen()->grabWindow(Window()->winId()).toImage();
+      const QImage Shot = ScreenGrab(Window());
+      // The X server may show the window at its former size for a moment.
+      if (!Shot.rect().contains(Bounds.adjusted(-1, -1, 1, 1))) return QString("not all shown");
       return MissingFrameSides(Shot, Bounds, Base);
     };
     QTRY_COMPARE(Missing(), QString());
@@ -177,16 +239,20 @@ class WindowTest : public QObject {
     // The fonts as Qt resolved them, at the rule's pixel sizes.
     const QFont FormFont = Window()->font();
     QCOMPARE(QFontInfo(FormFont).family(), "Liberation Sans");
-    QCOMPARE(ResolvedPixelSize(Window()), Expected()->FormFont);
-    QCOMPARE(ResolvedPixelSize(Memo()), Expected()->FormFont);
-    QCOMPARE(ResolvedPixelSize(Button()), Expected()->FormFont);
+    QVERIFY2(Near(ResolvedPixelSize(Window()), Expected()->FormFont, Slack(Window())),
+             qPrintable(QString::number(ResolvedPixelSize(Window()))));
+    QVERIFY2(Near(ResolvedPixelSize(Memo()), Expected()->FormFont, Slack(Memo())),
+             qPrintable(QString::number(ResolvedPixelSize(Memo()))));
+    QVERIFY2(Near(ResolvedPixelSize(Button()), Expected()->FormFont, Slack(Button())),
+             qPrintable(QString::number(ResolvedPixelSize(Button()))));
     QCOMPARE(Memo()->font(), FormFont);
     QCOMPARE(Button()->font(), FormFont);
 
     auto* Credit = Widget<QLabel>(Form->StaticText1);
     QCOMPARE(Credit->text(), "Tarnwick, made by the Tarnwick project: tarnwick.example");
     QCOMPARE(QFontInfo(Credit->font()).family(), "Liberation Sans");
-    QCOMPARE(ResolvedPixelSize(Credit), Expected()->CreditFont);
+    QVERIFY2(Near(ResolvedPixelSize(Credit), Expected()->CreditFont, Slack(Credit)),
+             qPrintable(QString::number(ResolvedPixelSize(Credit))));
     QVERIFY(QFontInfo(Credit->font()).bold());
     QVERIFY(QFontInfo(Credit->font()).underline());
     QCOMPARE(Credit->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -199,6 +265,18 @@ class WindowTest : public QObject {
     // at word boundaries, and inside a word too long for a line, as an edit box wraps
     QCOMPARE(Memo()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     QVERIFY(!Memo()->isReadOnly());
+  }
+
+  // Whatever the scale, the credit line's text fits it and the memo shows its first lines.
+  void theCreditLineAndTheMemosLinesAreVisible() {
+    auto* Credit = Widget<QLabel>(Form->StaticText1);
+    const QFontMetrics Metrics(Credit->font());
+    QVERIFY(Window()->rect().contains(Credit->geometry()));
+    QVERIFY(Metrics.horizontalAdvance(Credit->text()) <= Credit->width());
+    QVERIFY(Metrics.height() <= Credit->height());
+    QTextCursor Last(Memo()->document()->findBlockByNumber(Description.count('\n') - 1));
+    Last.movePosition(QTextCursor::EndOfBlock);
+    QVERIFY(Memo()->viewport()->rect().contains(Memo()->cursorRect(Last)));
   }
 
   void longLinesWrapBetweenWordsAndLongWordsAnywhere() {
@@ -357,6 +435,32 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
+  // A change of the desktop's resolution keeps the memo's text, its caret and the line at
+  // the top of its view; the window takes the new fixed size.
+  void aScaleChangeKeepsWhatTheMemoShows() {
+    const int Now = forms::backend::ScreenPixelsPerInch();
+    if (qEnvironmentVariableIsEmpty("TARNWICK_SET_DPI"))
+      QSKIP("no way to change the desktop's resolution here");
+    for (int i = 0; i < 20; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
+    QTextCursor Caret(Memo()->document()->findBlockByNumber(70));
+    Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+    Memo()->setTextCursor(Caret);
+    const auto TopBlock = [this] { return Memo()->cursorForPosition({2, 2}).blockNumber(); };
+    const int Top = TopBlock();
+    const QString Text = Memo()->toPlainText();
+    QVERIFY(Top > 0);
+    const int Other = Now == 120 ? 144 : 120;
+    QVERIFY(SetDesktopDpi(Other));
+    QTRY_COMPARE(Form->Scaled().PixelsPerInch, Other);
+    QCOMPARE(Memo()->toPlainText(), Text);
+    QCOMPARE(Memo()->textCursor().position(), Caret.position());
+    QCOMPARE(TopBlock(), Top);
+    QCOMPARE(Window()->minimumSize(), Window()->maximumSize());
+    QTRY_COMPARE(DeviceBounds(Window()).size(), QSizeF(Form->Scaled().ClientWidth, Form->Scaled().ClientHeight));
+    QVERIFY(SetDesktopDpi(Now));
+    QTRY_COMPARE(Form->Scaled().PixelsPerInch, Now);
+  }
+
   // From the keyboard exactly as by a click: one request per press, the memo as it was.
   void enterOrSpaceOnTheCreditLineOpensTheHomePage() {
     UrlRecorder Recorder;
@@ -419,13 +523,25 @@ class WindowTest : public QObject {
     QCOMPARE(Window()->findChildren<QWidget*>("Announcement").size(), 1);
   }
 
+  // A resize or a maximise asked of the window manager leaves the window as it was, every
+  // pixel of it as drawn before.
   void keepsItsSize() {
     const QSize Size = Window()->size();
+    const auto Shot = [this] { return ScreenGrab(Window()); };
+    QTRY_COMPARE(Shot().size(), Size * Window()->devicePixelRatioF());
+    QTest::qWait(200);  // drawn in full (after a change of resolution too)
+    const QImage Before = Shot();
     Window()->resize(Size * 2);
     QCOMPARE(Window()->size(), Size);
     Window()->showMaximized();
     QTRY_COMPARE(Window()->size(), Size);
     QTRY_VERIFY(!Window()->isMaximized());
+    // What a window manager does with the request, it has done by now; a Wayland
+    // compositor may have the window fill the screen a moment before it is given back.
+    QTest::qWait(200);
+    QTRY_COMPARE(Window()->size(), Size);
+    QTRY_VERIFY(!Window()->isMaximized());
+    QTRY_COMPARE(Shot(), Before);
   }
 
   void tabGoesRoundButtonMemoAndCreditLine() {

@@ -162,8 +162,11 @@ std::uint64_t LargestSearchedBound(TFamily f, int Jobs, std::uint64_t Have) {
   return Below;
 }
 
+// The reason, the usage lines and where the rest is: the whole help would bury the reason.
 int UsageError(const std::string& Reason) {
-  std::fprintf(stderr, "tarnwick-cli: %s\n%.*s", Reason.c_str(), int(Usage.size()), Usage.data());
+  const std::string_view Synopsis = std::string_view(Usage).substr(0, Usage.find('\n') + 1);
+  std::fprintf(stderr, "tarnwick-cli: %s\n%.*sTry 'tarnwick-cli --help' for more information.\n",
+               Reason.c_str(), int(Synopsis.size()), Synopsis.data());
   return 2;
 }
 

@@ -28,12 +28,16 @@ std::string Range(int Lo, int Hi) {
 
 }  // namespace
 
+// Also the source of the man page (help2man): every option, the exit codes, examples.
 const std::string Usage =
-    "Usage: tarnwick-cli [--digits D | --below N] [--size K] [--distinct] [--smallest]\n"
-    "                    [--count | --format text|csv|json] [--jobs N] [--no-progress]\n"
+    "Usage: tarnwick-cli [--digits D | --below N] [--size K] [OPTION]...\n"
     "Finds every set of K different D-digit primes in which the mean of every\n"
-    "subset of two or more members is a prime. With no options: the window's\n"
-    "puzzle, three two-digit primes, and its report.\n"
+    "subset of two or more members is a prime, and prints the sets in ascending\n"
+    "order as they are found. With no options: the window's puzzle, three\n"
+    "two-digit primes, and its report. A value may also follow the option after\n"
+    "an equals sign (--digits=4).\n"
+    "\n"
+    "Options:\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
     "  --below N      instead, every prime below N, of any number of digits, 3 to " +
@@ -43,11 +47,27 @@ const std::string Usage =
     "                 --digits or --below, among all primes\n"
     "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
     std::to_string(TFamily{}.Size) + ")\n"
-    "  --format F     text (the report), csv (a set a line) or json (an array of sets)\n"
-    "  --count        only the number of sets\n"
-    "  --jobs N       worker threads (default: one per core)\n"
-    "  --no-progress  no progress bar on standard error\n"
-    "  --help, --version\n";
+    "  --format F     text (the report, the default), csv (a set a line) or json\n"
+    "                 (an array of sets)\n"
+    "  --count        only the number of sets; excludes --format\n"
+    "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: one per core)\n"
+    "  --no-progress  no progress bar on standard error (it shows only on a\n"
+    "                 terminal, once a run has taken a second)\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0    success\n"
+    "  1    standard output could not be written, or --smallest found no set\n"
+    "  2    a wrong option, or less memory available than the run needs\n"
+    "  130  interrupted (Ctrl-C, or SIGTERM); the output is incomplete\n"
+    "\n"
+    "Examples:\n"
+    "  tarnwick-cli                          the window's report\n"
+    "  tarnwick-cli --digits 4 --size 4      the 11 sets of four 4-digit primes\n"
+    "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
+    "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
+    "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n";
 
 TFormatSet SetFormatter(TFormat Format) {
   switch (Format) {

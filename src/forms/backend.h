@@ -34,6 +34,11 @@ std::unique_ptr<TNative> CreateButton(TButton& Self, TNative& Parent,
 std::unique_ptr<TNative> CreateMemo(TMemo& Self, TNative& Parent, const TComponentLayout& Scaled,
                                     const TFontLayout& Font);
 
+// the screen's resolution changed: a control's new bounds and font, then the form's size
+// and font from Form.Scaled()
+void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font);
+void RescaleForm(TForm& Form);
+
 void SetTabOrder(TForm& Form);  // as Form.TabChain() lists it
 void ShowForm(TForm& Form);     // placed as its layout says, focus on the chain's first
 

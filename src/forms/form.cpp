@@ -76,10 +76,17 @@ void AppendTabChain(const TFormLayout& Scaled, std::string_view Parent, const TB
 
 TForm::TForm(TComponent* Owner) : TComponent(Owner) {}
 
+TFormLayout TForm::ScaledAt(int PixelsPerInch) const {
+  TFormLayout Scaled = ScaleLayout(Layout_, PixelsPerInch, backend::TextHeight);
+  AlignComponents(Scaled);
+  return Scaled;
+}
+
 void TForm::LoadLayout(const TFormLayout& Layout, const TPublished& Published) {
-  Scaled_ = ScaleLayout(Layout, backend::ScreenPixelsPerInch(), backend::TextHeight);
-  AlignComponents(Scaled_);
+  Layout_ = Layout;
+  Scaled_ = ScaledAt(backend::ScreenPixelsPerInch());
   SetNative(backend::CreateForm(*this, Scaled_));
+  Controls_.clear();
 
   TByName ByName;
   for (const TComponentLayout& c : Scaled_.Components) {
@@ -92,6 +99,7 @@ void TForm::LoadLayout(const TFormLayout& Layout, const TPublished& Published) {
     if (ByName.count(c.Name)) Fail(Layout, "two components are named " + std::string(c.Name));
     TControl* Control = MakeControl(*this, c, *Parent, c.Font ? *c.Font : Scaled_.Font);
     ByName[c.Name] = Control;
+    Controls_.push_back(Control);
     BindClick(Layout, c, *Control, Published);
   }
 
@@ -104,6 +112,16 @@ void TForm::LoadLayout(const TFormLayout& Layout, const TPublished& Published) {
   TabChain_.clear();
   AppendTabChain(Scaled_, Layout.Name, ByName, TabChain_);
   backend::SetTabOrder(*this);
+}
+
+void TForm::ScaleTo(int PixelsPerInch) {
+  if (!Native() || PixelsPerInch == Scaled_.PixelsPerInch) return;
+  Scaled_ = ScaledAt(PixelsPerInch);
+  for (std::size_t i = 0; i < Controls_.size(); ++i) {
+    const TComponentLayout& c = Scaled_.Components[i];
+    backend::Rescale(*Controls_[i], c, c.Font ? *c.Font : Scaled_.Font);
+  }
+  backend::RescaleForm(*this);
 }
 
 void TForm::Show() {

@@ -58,6 +58,13 @@ class TForm : public TComponent {
   // The layout as shown, in the screen's device pixels.
   const TFormLayout& Scaled() const { return Scaled_; }
 
+  // The loaded layout as it would be shown on a screen of PixelsPerInch, aligned.
+  TFormLayout ScaledAt(int PixelsPerInch) const;
+
+  // The screen's resolution changed while the form is shown: every size, place and font
+  // becomes what a fresh start at PixelsPerInch would give; what the controls hold stays.
+  void ScaleTo(int PixelsPerInch);
+
   // The focusable controls in tab order.
   const std::vector<TControl*>& TabChain() const { return TabChain_; }
 
@@ -65,7 +72,9 @@ class TForm : public TComponent {
   void Show();
 
  private:
+  TFormLayout Layout_;
   TFormLayout Scaled_;
+  std::vector<TControl*> Controls_;  // one for each of the layout's components, in its order
   std::vector<TControl*> TabChain_;
 };
 

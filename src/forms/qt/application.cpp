@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -60,14 +62,41 @@ void StartHandler(QtMsgType Type, const QMessageLogContext& Context, const QStri
   std::_Exit(1);  // half-built Qt objects must not be torn down
 }
 
+// The user's own scale (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS), read before Qt sees it.
+qreal GlobalFactor = 1;
+QList<QPair<QString, qreal>> ScreenFactors;  // a screen's name, or its place as "#n"
+
+// Reads the user's scale factors as Qt would, then hides them from Qt.
+void TakeScaleFactors() {
+  bool Ok = false;
+  const qreal Global = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&Ok);
+  if (Ok && Global > 0) GlobalFactor = Global;
+  int Place = 0;
+  for (const QString& Entry : qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS").split(u';')) {
+    const qsizetype Equals = Entry.indexOf(u'=');
+    const qreal Factor = Entry.mid(Equals + 1).toDouble(&Ok);
+    if (Ok && Factor > 0) {
+      ScreenFactors.append({Equals < 0 ? "#" + QString::number(Place) : Entry.left(Equals), Factor});
+    }
+    ++Place;
+  }
+}
+
 // Creates the QApplication drawing in device pixels: the program scales its layout to
-// the screen itself, as the Windows build declares with dpiAware, and Qt's own scaling
-// at a fractional ratio would round its fonts and positions to whole logical pixels.
+// the screen itself, as the Windows build declares in its manifest. Qt's own scaling at
+// a fractional ratio would round fonts and positions to whole logical pixels, and the
+// user's scale factors would scale the drawn layout a second time: they go into the
+// layout's pixels per inch instead. Programs started from here (the browser) get the
+// variables as they were.
 void CreateApplication() {
-  const std::optional<QByteArray> Scaling =
-      qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")
-          ? std::optional(qgetenv("QT_ENABLE_HIGHDPI_SCALING"))
-          : std::nullopt;
+  const char* const Hidden[] = {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR",
+                                "QT_SCREEN_SCALE_FACTORS"};
+  std::optional<QByteArray> Saved[std::size(Hidden)];
+  for (std::size_t i = 0; i < std::size(Hidden); ++i) {
+    if (qEnvironmentVariableIsSet(Hidden[i])) Saved[i] = qgetenv(Hidden[i]);
+    qunsetenv(Hidden[i]);
+  }
+  TakeScaleFactors();
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   const QtMessageHandler Previous = qInstallMessageHandler(StartHandler);
   App = new TQtApplication(Argc, Argv);
@@ -75,8 +104,9 @@ void CreateApplication() {
   for (const TStartMessage& m : std::exchange(StartMessages, {})) {
     qt_message_output(m.Type, QMessageLogContext(nullptr, 0, nullptr, m.Category), m.Text);
   }
-  // Read once, at start; programs started from here (the browser) keep the desktop's.
-  Scaling ? qputenv("QT_ENABLE_HIGHDPI_SCALING", *Scaling) : qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+  for (std::size_t i = 0; i < std::size(Hidden); ++i) {
+    Saved[i] ? qputenv(Hidden[i], *Saved[i]) : qunsetenv(Hidden[i]);
+  }
 }
 
 }  // namespace
@@ -112,3 +142,21 @@ void ShowException(const TForm* MainForm, const std::string& Message) {
 }
 
 }  // namespace forms::backend
+
+namespace forms::qt {
+
+qreal UserScaleFactor(const QScreen* Screen) {
+  qreal Factor = backend::GlobalFactor;
+  if (Screen) {
+    const QString Place = "#" + QString::number(QGuiApplication::screens().indexOf(Screen));
+    for (const auto& [Name, ScreenFactor] : backend::ScreenFactors) {
+      if (Name == Screen->name() || Name == Place) {
+        Factor *= ScreenFactor;
+        break;
+      }
+    }
+  }
+  return Factor;
+}
+
+}  // namespace forms::qt

@@ -40,6 +40,12 @@ QFont FontOf(const TFontLayout& Font) {
   return f;
 }
 
+int PixelsPerInchOf(const QScreen* Screen) {
+  const qreal Logical = Screen ? Screen->logicalDotsPerInchY() : 96.0;
+  const qreal Ratio = Screen ? Screen->devicePixelRatio() : 1.0;
+  return int(std::lround(Logical * Ratio * UserScaleFactor(Screen)));
+}
+
 QColor ColorOf(TColor Color, const QPalette& Palette) {
   switch (Color) {
     case TColor::clBtnFace:
@@ -57,9 +63,7 @@ QColor ColorOf(TColor Color, const QPalette& Palette) {
 namespace backend {
 
 int ScreenPixelsPerInch() {
-  const QScreen* Screen = QGuiApplication::primaryScreen();
-  const qreal Logical = Screen ? Screen->logicalDotsPerInchY() : 96.0;
-  return int(std::lround(Logical * qt::DevicePixelRatio()));
+  return qt::PixelsPerInchOf(QGuiApplication::primaryScreen());
 }
 
 int TextHeight(const TFontLayout& Font) {

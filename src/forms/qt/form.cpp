@@ -32,14 +32,40 @@ namespace {
 
 // Auto-size: the window's size is its children's extent, so a maximise is undone.
 class TFormWidget final : public QWidget {
+ public:
+  void SetFixedSize(QSize Size) {
+    Fixed_ = Size;
+    setFixedSize(Size);
+  }
+
  protected:
   void changeEvent(QEvent* Event) override {
     QWidget::changeEvent(Event);
     if (Event->type() == QEvent::WindowStateChange &&
         (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+      // A Wayland compositor maximises a window whatever its size hints, and the window
+      // must then take the size it is given: it may, until it is back at its own.
+      if (OnWayland()) {
+        Maximising_ = true;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      }
       QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowNoState); });
     }
   }
+  void resizeEvent(QResizeEvent* Event) override {
+    QWidget::resizeEvent(Event);
+    if (Maximising_ && size() == Fixed_ && !(windowState() & Qt::WindowMaximized)) {
+      Maximising_ = false;
+      setFixedSize(Fixed_);
+    }
+  }
+
+ private:
+  static bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+  QSize Fixed_;
+  bool Maximising_ = false;
 };
 
 // Centres the whole window, frame included, once the window manager has put its frame
@@ -69,9 +95,54 @@ class TFrameCentring final : public QObject {
   QWidget* Form_;
 };
 
+// Follows the resolution of the screen the form is on: a desktop that changes its scale
+// (XSETTINGS Xft/DPI on X11) or a move to a screen of another density gives the form
+// the layout at the new resolution.
+class TScreenFollower final : public QObject {
+ public:
+  TScreenFollower(TForm& Form, QWindow* Window) : QObject(Window), Form_(Form), Window_(Window) {
+    connect(Window, &QWindow::screenChanged, this, &TScreenFollower::Follow);
+    Follow(Window->screen());
+  }
+
+ private:
+  void Follow(QScreen* Screen) {
+    disconnect(Watched_);
+    if (!Screen) return;
+    Watched_ = connect(Screen, &QScreen::logicalDotsPerInchChanged, this, [this] { Rescale(); });
+    Rescale();
+  }
+  void Rescale() { Form_.ScaleTo(qt::PixelsPerInchOf(Window_->screen())); }
+
+  TForm& Form_;
+  QWindow* Window_;
+  QMetaObject::Connection Watched_;
+};
+
 }  // namespace
 
 namespace backend {
+
+void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font) {
+  QWidget* Widget = qt::WidgetOf(Control);
+  Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
+  Widget->setFont(qt::FontOf(Font));
+}
+
+void RescaleForm(TForm& Form) {
+  const TFormLayout& Scaled = Form.Scaled();
+  QWidget* Widget = qt::WidgetOf(Form);
+  QApplication::setFont(qt::FontOf(Scaled.Font));
+  Widget->setFont(qt::FontOf(Scaled.Font));
+  // The window, frame included, grows or shrinks about its centre, where the user saw it.
+  const QRect Frame = Widget->frameGeometry();
+  const QSize FrameExtra = Frame.size() - Widget->size();
+  static_cast<TFormWidget*>(Widget)->SetFixedSize(
+      {qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight)});
+  QRect Placed(QPoint(), Widget->size() + FrameExtra);
+  Placed.moveCenter(Frame.center());
+  Widget->move(Placed.topLeft());  // a top level's position is its frame's
+}
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   // Qt builds a widget in the application's font before the widget takes its form's
@@ -90,7 +161,7 @@ std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
   Widget->setAutoFillBackground(true);
 
   // Auto-size: the client area is the extent of the children and nothing resizes it.
-  Widget->setFixedSize(qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight));
+  Widget->SetFixedSize({qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight)});
   Widget->move(qt::ToLogical(Scaled.Left), qt::ToLogical(Scaled.Top));
   return std::make_unique<qt::TQtNative>(Widget);
 }
@@ -113,6 +184,7 @@ void ShowForm(TForm& Form) {
   }
   Widget->show();
   if (Form.Scaled().Position == TPosition::poScreenCenter) new TFrameCentring(Widget);
+  new TScreenFollower(Form, Widget->windowHandle());
   if (!Form.TabChain().empty()) qt::WidgetOf(*Form.TabChain().front())->setFocus();
 }
 

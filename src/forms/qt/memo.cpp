@@ -15,21 +15,37 @@ QPlainTextEdit* EditOf(const TMemo& Memo) {
   return static_cast<QPlainTextEdit*>(qt::WidgetOf(Memo));
 }
 
+// Tab stops every eight average characters, as a Windows edit box sets them.
+void SetTabStops(QPlainTextEdit* Edit) {
+  Edit->setTabStopDistance(8 * QFontMetricsF(Edit->font()).averageCharWidth());
+}
+
+// Its tab stops follow its font, which a change of the screen's resolution changes.
+class TMemoEdit final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void changeEvent(QEvent* Event) override {
+    QPlainTextEdit::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange) SetTabStops(this);
+  }
+};
+
 }  // namespace
 
 namespace backend {
 
 std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLayout& Scaled,
                                     const TFontLayout& Font) {
-  auto* Edit = new QPlainTextEdit(static_cast<qt::TQtNative&>(Parent).Widget);
+  auto* Edit = new TMemoEdit(static_cast<qt::TQtNative&>(Parent).Widget);
   qt::Place(Edit, Scaled, Font);
   Edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Edit->setTabChangesFocus(true);
-  // Tab stops every eight average characters, as a Windows edit box sets them.
-  Edit->setTabStopDistance(8 * QFontMetricsF(Edit->font()).averageCharWidth());
+  SetTabStops(Edit);
   QString Text;
   for (std::string_view Line : Scaled.Lines) {
     Text += qt::Str(Line) + u'\n';

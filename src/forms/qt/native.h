@@ -13,6 +13,7 @@
 #include "layout.h"
 
 class QLabel;
+class QScreen;
 
 namespace forms {
 class TClickable;
@@ -36,6 +37,13 @@ QWidget* WidgetOf(const TComponent& Component);
 
 // Device pixels per logical pixel on the primary screen.
 qreal DevicePixelRatio();
+
+// The user's scale factor for Screen (QT_SCALE_FACTOR times its QT_SCREEN_SCALE_FACTORS
+// entry), which Qt is not given: it goes into the layout's pixels per inch.
+qreal UserScaleFactor(const QScreen* Screen);
+
+// The pixels per inch the layout is drawn at on Screen, in device pixels.
+int PixelsPerInchOf(const QScreen* Screen);
 
 // Bounds in device pixels, as Qt's logical geometry.
 QRect ToLogical(const TBounds& Bounds);

@@ -5,10 +5,9 @@
 namespace forms {
 namespace win32 {
 
-constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
-
 namespace {
+
+constexpr UINT WM_RESYNC = WM_APP + 1;
 
 // Remembers which of Window's controls has the focus, as a dialog does when it is deactivated.
 void SaveFocus(HWND Window, TWinNative& Self) {
@@ -31,6 +30,7 @@ void RestoreFocus(HWND Window, TWinNative& Self) {
 
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
   TWinNative* Self = NativeOf(Window);
+  if (LRESULT Result; HandleDpiMessage(Window, Message, W, L, Result)) return Result;
   switch (Message) {
     // Without these the focus would stay on the form itself after a minimise and restore,
     // or once another window has been in front: keys would reach no control.
@@ -49,6 +49,10 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       // A minimised window stays active, and is restored with the focus on itself.
       if (Self && W == SIZE_MINIMIZED) SaveFocus(Window, *Self);
+      // Auto-size: maximised, the window keeps its size and place, and is restored at once
+      // so that a window manager told of the maximise (as Wine tells it) gives it up too
+      // rather than fill the screen with a window that draws only the layout's part of it.
+      if (Self && W == SIZE_MAXIMIZED) PostMessageA(Window, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
     case WM_GETMINMAXINFO:
       if (Self) {
@@ -56,15 +60,27 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
         auto* Info = reinterpret_cast<MINMAXINFO*>(L);
         Info->ptMinTrackSize = Info->ptMaxTrackSize = Info->ptMaxSize =
             POINT{Self->FixedWindowSize.cx, Self->FixedWindowSize.cy};
+        if (RECT Now; !IsZoomed(Window) && GetWindowRect(Window, &Now)) {
+          Info->ptMaxPosition = POINT{Now.left, Now.top};  // maximised where it is
+        }
         return 0;
       }
       break;
     case WM_WINDOWPOSCHANGING:
       if (auto* Pos = reinterpret_cast<WINDOWPOS*>(L); Self && !(Pos->flags & SWP_NOSIZE)) {
+        // A size other than its own was asked for; under a window manager (Wine's managed
+        // mode) the screen may show it already: the window is made to show its own again.
+        if (Pos->cx != Self->FixedWindowSize.cx || Pos->cy != Self->FixedWindowSize.cy) {
+          PostMessageA(Window, WM_RESYNC, 0, 0);
+        }
         Pos->cx = Self->FixedWindowSize.cx;
         Pos->cy = Self->FixedWindowSize.cy;
       }
       break;
+    case WM_RESYNC:
+      SetWindowPos(Window, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      return 0;
     case WM_SYSCOLORCHANGE:
     case WM_SETTINGCHANGE:
       // A theme switched while running: every control repaints in its colours (a high-contrast
@@ -90,9 +106,8 @@ namespace backend {
 
 std::unique_ptr<TNative> CreateForm(TForm& Form, const TFormLayout& Scaled) {
   auto Native = std::make_unique<win32::TWinNative>();
-  RECT Frame{0, 0, Scaled.ClientWidth, Scaled.ClientHeight};
-  AdjustWindowRectEx(&Frame, win32::FormStyle, FALSE, win32::FormExStyle);
-  Native->FixedWindowSize = {Frame.right - Frame.left, Frame.bottom - Frame.top};
+  Native->FixedWindowSize =
+      win32::OuterSize(Scaled.ClientWidth, Scaled.ClientHeight, UINT(Scaled.PixelsPerInch));
   const std::string Caption(Scaled.Caption);
   Native->Handle = win32::Created(
       CreateWindowExA(win32::FormExStyle, win32::FormClass, Caption.c_str(), win32::FormStyle,
@@ -112,6 +127,8 @@ void SetTabOrder(TForm&) {
 
 void ShowForm(TForm& Form) {
   HWND Window = win32::HandleOf(Form);
+  // Per-monitor aware, the window may be on a screen of another resolution than the system's.
+  if (const UINT Dpi = win32::DpiOf(Window)) Form.ScaleTo(int(Dpi));
   const SIZE Size = static_cast<win32::TWinNative*>(Form.Native())->FixedWindowSize;
   if (Form.Scaled().Position == TPosition::poScreenCenter) {
     SetWindowPos(Window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - Size.cx) / 2,

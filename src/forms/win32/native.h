@@ -39,6 +39,22 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
 inline constexpr const char* FormClass = "TarnwickForm";
 inline constexpr const char* PanelClass = "TarnwickPanel";
 
+// A form's window styles.
+inline constexpr DWORD FormStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+inline constexpr DWORD FormExStyle = WS_EX_CONTROLPARENT;
+
+// A form's outer size for its client size at Dpi, as the system computes its frame.
+SIZE OuterSize(int ClientWidth, int ClientHeight, UINT Dpi);
+
+// The resolution Window is shown at; 0 where the system cannot say (before Windows 10).
+UINT DpiOf(HWND Window);
+
+// Sizes a form's Window to Self's fixed size, its client area to the layout's.
+void ApplyFixedSize(HWND Window, TWinNative& Self, const TFormLayout& Scaled);
+
+// A form's messages about a change of its resolution; true when handled, with Result.
+bool HandleDpiMessage(HWND Window, UINT Message, WPARAM W, LPARAM L, LRESULT& Result);
+
 // A font of the layout; its height is in device pixels already.
 HFONT CreateFontOf(const TFontLayout& Font);
 
