@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,48 @@ int main() {
     } else {
       std::printf(" - |\n");
     }
+    std::fflush(stdout);
+  }
+
+  // Each kernel this processor runs, on the same counts.
+  std::printf("\nThe count's kernels (the first is the one chosen):\n\n");
+  std::printf("| digits | size | cores |");
+  const std::vector<std::string> Kernels = CountKernels();
+  for (const std::string& k : Kernels) std::printf(" %s |", k.c_str());
+  std::printf("\n|---|---|---|");
+  for (std::size_t i = 0; i < Kernels.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  for (const TRow& Row : {TRow{{5, 4}, 1, 0}, TRow{{6, 3}, 0, 0}, TRow{{6, 4}, 0, 0}}) {
+    const int Jobs = Row.Jobs ? Row.Jobs : Cores;
+    std::printf("| %d | %d | %d |", Row.Family.Digits, Row.Family.Size, Jobs);
+    for (const std::string& k : Kernels) {
+      const TResult r =
+          Median([&] { return CountFamily(Row.Family, {.Jobs = Jobs, .Kernel = k.c_str()}); });
+      std::printf(" %.3f s |", r.Seconds);
+      std::fflush(stdout);
+    }
+    std::printf("\n");
+  }
+
+  // Primes of any size: counts below a bound, and the smallest sets.
+  std::printf("\nBelow a bound, and the smallest set among all primes, on %d cores:\n\n", Cores);
+  std::printf("| run | result | time (median) | peak memory |\n|---|---|---|---|\n");
+  for (const auto& [K, Below] : {std::pair{3, 1000000}, std::pair{4, 1000000}}) {
+    const TResult r = Median([&] {
+      return CountFamily({.Size = K, .Below = std::uint64_t(Below)}, {.Jobs = Cores});
+    });
+    std::printf("| %d members below %d, counted | %llu | %.3f s | %.1f MiB |\n", K, Below,
+                static_cast<unsigned long long>(r.Count), r.Seconds, double(r.PeakKiB) / 1024);
+    std::fflush(stdout);
+  }
+  for (const int K : {2, 3, 4}) {
+    const TResult r = Median([&] {
+      // the largest member, as the child's count
+      const auto Set = SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = Cores});
+      return Set.empty() ? 0 : std::uint64_t(Set.back());
+    });
+    std::printf("| the smallest set of %d | largest member %llu | %.3f s | %.1f MiB |\n", K,
+                static_cast<unsigned long long>(r.Count), r.Seconds, double(r.PeakKiB) / 1024);
     std::fflush(stdout);
   }
 }

@@ -29,6 +29,12 @@ echo "## The family explorer, counting"
 echo
 "$bin/explorer_bench"
 echo
+if [ -x "$bin/tarnwick-mpi" ]; then
+  echo "## The count across the ranks of mpirun"
+  echo
+  bash "$here/mpi.sh" "$bin"
+  echo
+fi
 echo "## The family explorer, writing every set"
 echo
 bash "$here/output.sh" "$bin"

@@ -92,5 +92,5 @@ appends the one answer, 11, 47 and 71, with its four means worked out.
 
 The package also holds tarnwick-cli, which prints the same report on the
 terminal and explores the puzzle's relatives: it lists or counts every set of
-K primes of D digits in which the mean of every subset is prime, as text, CSV
-or JSON, using every core.]])
+K primes (of D digits, or below a bound) in which the mean of every subset is
+prime, or finds the smallest such set, as text, CSV or JSON, using every core.]])

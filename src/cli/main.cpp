@@ -25,7 +25,6 @@
 #endif
 
 #include "explorer.h"
-#include "formats.h"
 #include "options.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
@@ -103,28 +102,20 @@ class TProgressBar {
     Shown_ = true;
     constexpr int Width = 40;
     const int Filled = int(Done * Width);
-    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(std::size_t(Filled), '#').c_str(),
-                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done * 100));
+    std::fprintf(stderr, "\r[%s%s] %3d%%%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
+                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done * 100),
+                 Label_.c_str());
     std::fflush(stderr);
   }
+  // Text shown after the share, such as the bound being searched.
+  void Label(std::string Text) { Label_ = std::move(Text); }
 
  private:
   const std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
   bool Shown_;
   const bool Wanted_;
+  std::string Label_;
 };
-
-// The formatter of one output form; WriteFamily gives each worker a copy of its own.
-TFormatSet SetFormatter(TFormat Format) {
-  switch (Format) {
-    case TFormat::Csv:
-      return CsvFormatter();
-    case TFormat::Json:
-      return JsonFormatter();
-    default:
-      return FormatSetReport;
-  }
-}
 
 // Bytes of memory the system can give a new run without swapping; 0 when unknown.
 std::uint64_t MemoryAvailable() {
@@ -152,6 +143,23 @@ std::string Bytes(std::uint64_t n) {
   else
     std::snprintf(Text, sizeof Text, "%.0f MiB", double(n) / double(1 << 20) + 0.5);
   return Text;
+}
+
+// What the run is over, for messages: "5-digit primes", "primes below 1000".
+std::string Members(const TFamily& f) {
+  return f.Below ? "primes below " + std::to_string(f.Below)
+                 : std::to_string(f.Digits) + "-digit primes";
+}
+
+// The largest bound, a power of two of at most MaxSmallestBelow, whose search fits in
+// Have bytes (all of them when Have is 0: unknown).
+std::uint64_t LargestSearchedBound(TFamily f, int Jobs, std::uint64_t Have) {
+  std::uint64_t Below = MaxSmallestBelow;
+  for (; Below > 64; Below /= 2) {
+    f.Below = Below;
+    if (Have == 0 || MemoryNeeded(f, true, Jobs) <= Have) break;
+  }
+  return Below;
 }
 
 // The reason, the usage lines and where the rest is: the whole help would bury the reason.
@@ -187,15 +195,48 @@ int main(int argc, char* argv[]) {
                                 .Stop = &Stop,
                                 .Progress = [&Bar](double Done) { Bar(Done); }};
   const bool Counting = o.Format == TFormat::Count;
-  const std::uint64_t Need = MemoryNeeded(o.Family, Counting, Explore.Jobs);
-  if (const std::uint64_t Have = MemoryAvailable(); Have != 0 && Need > Have) {
-    std::fprintf(stderr,
-                 "tarnwick-cli: %s of %d-digit primes needs about %s of memory; %s is available\n",
-                 Counting ? "counting the sets" : "listing the sets", o.Family.Digits,
-                 Bytes(Need).c_str(), Bytes(Have).c_str());
+  const bool Anywhere = o.Smallest && !o.Digits && !o.Family.Below;  // the bound grows
+  const std::uint64_t Have = MemoryAvailable();
+  // the smallest set is searched as the sets are counted
+  const std::uint64_t Need = MemoryNeeded(o.Family, Counting || o.Smallest, Explore.Jobs);
+  if (!Anywhere && Have != 0 && Need > Have) {
+    std::fprintf(stderr, "tarnwick-cli: %s of %s needs about %s of memory; %s is available\n",
+                 o.Smallest ? "searching the sets"
+                 : Counting ? "counting the sets"
+                            : "listing the sets",
+                 Members(o.Family).c_str(), Bytes(Need).c_str(), Bytes(Have).c_str());
     return 2;
   }
-  if (o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3) {
+  // Sets in the chosen form, json bracketed: Emit(Write) writes them with Write.
+  const auto WriteSets = [&](const auto& Emit) {
+    const bool Json = o.Format == TFormat::Json;
+    bool First = true;
+    if (Json) Out.Put("[");
+    Emit([&](std::string_view Text) {
+      if (Json && First) Text.remove_prefix(1);  // no comma before the first set
+      First = false;
+      Out.Put(Text);
+    });
+    if (Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
+  };
+  const bool Window = o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3 &&
+                      !o.Family.Below && !o.Family.Distinct && !o.Smallest;
+  if (o.Smallest) {
+    const std::uint64_t Searched =
+        SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
+    const std::vector<std::int64_t> Set =
+        Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
+                                       [&Bar](std::uint64_t Below) {
+                                         Bar.Label(" below " + std::to_string(Below));
+                                       })
+                 : SmallestSet(o.Family, Explore);
+    if (!Stop && Set.empty()) {
+      std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
+      Out.Close();
+      return 1;
+    }
+    if (!Stop) Out.Put(SmallestText(o, Set));
+  } else if (Window) {
     // The window's puzzle: the window's own search writes its report.
     TPrimeSearch Window;
     Window.SearchTriples([&Out](const std::string& Line) {
@@ -206,15 +247,9 @@ int main(int argc, char* argv[]) {
     const std::uint64_t n = CountFamily(o.Family, Explore);
     if (!Stop) Out.Put(std::to_string(n) + "\n");
   } else {
-    const bool Json = o.Format == TFormat::Json;
-    bool First = true;
-    if (Json) Out.Put("[");
-    WriteFamily(o.Family, Explore, SetFormatter(o.Format), [&](std::string_view Text) {
-      if (Json && First) Text.remove_prefix(1);  // no comma before the first set
-      First = false;
-      Out.Put(Text);
+    WriteSets([&](const TWriteText& Write) {
+      WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write);
     });
-    if (Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
   }
   const bool WasInterrupted = Interrupted.load();
   if (!Out.Close()) return 1;

@@ -2,12 +2,21 @@
 
 #include <charconv>
 
+#include "formats.h"
+
 namespace tarnwick::cli {
 
 namespace {
 
 std::optional<int> Number(std::string_view Text) {
   int Value = 0;
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return Value;
+}
+
+std::optional<std::uint64_t> BigNumber(std::string_view Text) {
+  std::uint64_t Value = 0;
   const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
   if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
   return Value;
@@ -21,7 +30,7 @@ std::string Range(int Lo, int Hi) {
 
 // Also the source of the man page (help2man): every option, the exit codes, examples.
 const std::string Usage =
-    "Usage: tarnwick-cli [--digits D] [--size K] [--count | --format F] [OPTION]...\n"
+    "Usage: tarnwick-cli [--digits D | --below N] [--size K] [OPTION]...\n"
     "Finds every set of K different D-digit primes in which the mean of every\n"
     "subset of two or more members is a prime, and prints the sets in ascending\n"
     "order as they are found. With no options: the window's puzzle, three\n"
@@ -31,6 +40,11 @@ const std::string Usage =
     "Options:\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
+    "  --below N      instead, every prime below N, of any number of digits, 3 to " +
+    std::to_string(MaxBelow) + "\n"
+    "  --distinct     every mean of a set, its members included, a different prime\n"
+    "  --smallest     only the set whose largest member is smallest; without\n"
+    "                 --digits or --below, among all primes\n"
     "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
     std::to_string(TFamily{}.Size) + ")\n"
     "  --format F     text (the report, the default), csv (a set a line) or json\n"
@@ -44,7 +58,7 @@ const std::string Usage =
     "\n"
     "Exit status:\n"
     "  0    success\n"
-    "  1    standard output could not be written\n"
+    "  1    standard output could not be written, or --smallest found no set\n"
     "  2    a wrong option, or less memory available than the run needs\n"
     "  130  interrupted (Ctrl-C, or SIGTERM); the output is incomplete\n"
     "\n"
@@ -52,7 +66,42 @@ const std::string Usage =
     "  tarnwick-cli                          the window's report\n"
     "  tarnwick-cli --digits 4 --size 4      the 11 sets of four 4-digit primes\n"
     "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
-    "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n";
+    "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
+    "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n";
+
+TFormatSet SetFormatter(TFormat Format) {
+  switch (Format) {
+    case TFormat::Csv:
+      return CsvFormatter();
+    case TFormat::Json:
+      return JsonFormatter();
+    default:
+      return FormatSetReport;
+  }
+}
+
+std::string SmallestText(const TOptions& o, const std::vector<std::int64_t>& Set) {
+  const std::vector<std::int32_t> Members(Set.begin(), Set.end());
+  std::string Text;
+  SetFormatter(o.Format)(Members, Text);
+  if (o.Format == TFormat::Json) Text = "[" + Text.substr(1) + "\n]\n";  // its one element
+  return Text;
+}
+
+std::uint64_t SearchedBelow(const TOptions& o, std::uint64_t Limit) {
+  if (o.Family.Below) return o.Family.Below;
+  if (!o.Digits) return Limit;
+  std::uint64_t n = 1;
+  for (int d = 0; d < o.Family.Digits; ++d) n *= 10;
+  return n;
+}
+
+std::string NoSetMessage(const TOptions& o, std::uint64_t Searched, bool Grown) {
+  return "no set of " + std::to_string(o.Family.Size) + " " +
+         (o.Digits ? std::to_string(o.Family.Digits) + "-digit primes" : "primes") + " below " +
+         std::to_string(Searched) +
+         (Grown ? " (a larger bound needs more memory than is available)" : "");
+}
 
 TParsed ParseOptions(const std::vector<std::string_view>& Args) {
   TOptions o;
@@ -65,7 +114,8 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
       Name = Name.substr(0, Eq);
     }
     const bool TakesValue =
-        Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs";
+        Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs" ||
+        Name == "--below";
     if (TakesValue && !Value) {
       if (i + 1 == Args.size()) return {std::nullopt, std::string(Name) + " needs a value"};
       Value = Args[++i];
@@ -84,6 +134,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
                                   std::to_string(MaxDigits) + ")"};
       }
       o.Family.Digits = *d;
+      o.Digits = true;
+    } else if (Name == "--below") {
+      const auto n = BigNumber(*Value);
+      if (!n || *n < 3 || *n > MaxBelow) {
+        return {std::nullopt,
+                "--below takes a number from 3 to " + std::to_string(MaxBelow) + ", not " + Quoted};
+      }
+      o.Family.Below = *n;
     } else if (Name == "--size") {
       const auto k = Number(*Value);
       if (!k || *k < MinSize || *k > MaxSize) {
@@ -109,6 +167,10 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
       Formatted = true;
     } else if (Name == "--count") {
       Counting = true;
+    } else if (Name == "--distinct") {
+      o.Family.Distinct = true;
+    } else if (Name == "--smallest") {
+      o.Smallest = true;
     } else if (Name == "--no-progress") {
       o.Progress = false;
     } else if (Name == "--help" || Name == "-h") {
@@ -120,6 +182,11 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     }
   }
   if (Counting && Formatted) return {std::nullopt, "--count and --format exclude each other"};
+  if (Counting && o.Smallest) return {std::nullopt, "--count and --smallest exclude each other"};
+  if (o.Digits && o.Family.Below) return {std::nullopt, "--digits and --below exclude each other"};
+  if (o.Smallest && o.Family.Below > MaxSmallestBelow) {
+    return {std::nullopt, "--smallest takes --below up to " + std::to_string(MaxSmallestBelow)};
+  }
   if (Counting) o.Format = TFormat::Count;
   return {o, {}};
 }

@@ -2,74 +2,108 @@
 // to the threads, each counting with the kernel chosen for this processor.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "count_layout.h"
+#include "count_runs.h"
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
+#include "list.h"
 #include "work_queue.h"
 
-namespace tarnwick {
+namespace tarnwick::family {
 
-using family::TCountTask;
+double TaskWeight(const TLayout& Lay, std::int64_t x) {
+  // The work of a first member's sets grows with the positions after it as
+  // bench/task_weight measured it at six digits: the power that fits the
+  // tasks' times, for K = 2 ... 6 (6 carried on from the others).
+  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1, 1.6, 1.9, 2.2};
+  return std::pow(double(Lay.Positions - x), Power[Lay.K]);
+}
 
-std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
-  const auto Stopped = [&] { return family::Stopped(Options.Stop); };
-  const auto Finish = [&](std::uint64_t n) {
-    if (WasStopped) *WasStopped = Stopped();
-    return n;
+void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Only) {
+  const std::uint32_t r = std::uint32_t(Runs.size());
+  TCountRun& Run = Runs.emplace_back();
+  Run.Lay = Lay;
+  std::map<std::int64_t, std::uint32_t> ClassOf;  // by Base
+  const auto AddMember = [&](std::int64_t n) {
+    const std::int64_t Base = ClassBase(Lay, n);
+    auto [It, New] = ClassOf.try_emplace(Base, std::uint32_t(Run.Classes.size()));
+    if (New) Run.Classes.emplace_back().Base = Base;
+    const std::int64_t x = PositionOf(Lay, Base, n);
+    Tasks.push_back({r, It->second, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q),
+                     TaskWeight(Lay, x)});
   };
-  if (Family.Digits < 2) return Finish(CountFamilyPlainly(Family));  // four primes, no classes
-
-  const family::TLayout Lay = family::MakeLayout(Family);
-  const auto [Lo, Hi] = family::DigitRange(Family.Digits);
-  const family::TPrimeTable IsPrime = family::Sieve(Hi, Options.Stop);
-  if (Stopped()) return Finish(0);
-
-  // The classes: the residues mod L that D-digit primes take.
-  std::vector<family::TClassTables> Classes;
-  std::vector<std::int32_t> ClassOf(std::size_t(Lay.L), -1);
-  std::vector<TCountTask> Tasks;
-  for (std::int32_t n = Lo; n <= Hi; ++n) {
-    if (!IsPrime[std::size_t(n)]) continue;
-    std::int32_t& Class = ClassOf[std::size_t(n % Lay.L)];
-    if (Class < 0) {
-      Class = std::int32_t(Classes.size());
-      Classes.emplace_back().Base = Lo + ((n - Lo) % Lay.L);
-    }
-    const std::int32_t x = std::int32_t((n - Classes[std::size_t(Class)].Base) / Lay.L);
-    const double Rest = double(Lay.Positions - x);
-    Tasks.push_back(
-        {std::uint32_t(Class), x % Lay.Q, x / Lay.Q, Family.Size == 2 ? Rest : Rest * Rest});
+  if (Only != 0) return AddMember(Only);
+  for (std::int64_t n = Lay.Lo; n <= Lay.Hi; ++n) {
+    if (IsPrime[std::size_t(n)]) AddMember(n);
   }
-  // the tables, a class a thread
-  family::ParallelFor(Classes.size(), std::min<int>(Options.Jobs, int(Classes.size())),
-                      [&](std::size_t i) {
-                        if (!Stopped()) Classes[i] = MakeTables(Lay, IsPrime, Classes[i].Base, Hi);
-                      });
-  if (Stopped()) return Finish(0);
-  double TotalWeight = 0;
-  for (const TCountTask& t : Tasks) TotalWeight += t.Weight;
+}
 
-  const family::TCountKernel& Kernel = family::ChosenKernel();
-  family::TWorkQueue Queue(Tasks.size());
+bool TCountRuns::MakeTables(const TPrimeTable& IsPrime, int Jobs, const std::atomic<bool>* Stop) {
+  std::vector<std::pair<std::size_t, std::size_t>> All;  // (run, class)
+  for (std::size_t r = 0; r < Runs.size(); ++r) {
+    for (std::size_t c = 0; c < Runs[r].Classes.size(); ++c) All.emplace_back(r, c);
+  }
+  ParallelFor(All.size(), std::clamp<int>(Jobs, 1, int(std::max<std::size_t>(All.size(), 1))),
+              [&](std::size_t i) {
+                if (Stopped(Stop)) return;
+                TCountRun& Run = Runs[All[i].first];
+                TClassTables& c = Run.Classes[All[i].second];
+                c = family::MakeTables(Run.Lay, IsPrime, c.Base);
+              });
+  return !Stopped(Stop);
+}
+
+TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
+  TCountRuns Runs;
+  const auto [Lo, Hi] = MemberRange(f);
+  if (f.Below != 0) {
+    // Sets whose smallest member is below the blocks' primes: one task each,
+    // in their own layout, with only the block primes below that member. A set
+    // holding SpecialMember agrees only modulo SpecialModulus.
+    for (std::int64_t s = Lo; s < std::min<std::int64_t>(FirstBlockedMember, Hi + 1); ++s) {
+      if (!IsPrime[std::size_t(s)]) continue;
+      const std::int32_t L = s == SpecialMember(f.Size) ? SpecialModulus(f) : ClassModulus(f);
+      Runs.Add(MakeLayout(f.Size, L, s, Hi), IsPrime, s);
+    }
+  }
+  const TLayout Main = MakeLayout(f);
+  if (Main.Lo <= Main.Hi) Runs.Add(Main, IsPrime);
+  return Runs;
+}
+
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
+  const auto Stopped = [&] { return family::Stopped(Options.Stop); };
+  double TotalWeight = 0;
+  for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
+
+  const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
+  TWorkQueue Queue(Runs.Tasks.size());
   constexpr double Parts = 1e9;  // DoneWeight's unit: a billionth of the total weight
   std::atomic<std::uint64_t> Total{0};
   std::atomic<std::uint64_t> DoneWeight{0};
-  std::size_t Running = std::size_t(std::max(Options.Jobs, 1));
+  const int Jobs = std::max(Options.Jobs, 1);
+  int Running = Jobs;
   std::mutex Lock;
   std::condition_variable Finished;
   const auto Work = [&] {
-    const auto Counter = Kernel.MakeCounter(Lay);
+    std::vector<std::unique_ptr<TClassCounter>> Counters(Runs.Runs.size());
     std::uint64_t Count = 0;
     double Done = 0;
     while (const auto t = Queue.Next(Options.Stop)) {
-      const TCountTask& Task = Tasks[*t];
-      Count += Counter->Run(Classes[Task.Class], Task.Rho, Task.Y, Options.Stop);
+      const TCountTask& Task = Runs.Tasks[*t];
+      const TCountRun& Run = Runs.Runs[Task.Run];
+      auto& Counter = Counters[Task.Run];
+      if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
+      Count += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Options.Stop);
       Done += Task.Weight;
       if (Done > TotalWeight / 4096) {
         DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
@@ -82,13 +116,111 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   };
   {
     std::vector<std::jthread> Pool;
-    for (int t = 0; t < std::max(Options.Jobs, 1); ++t) Pool.emplace_back(Work);
+    for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
     std::unique_lock Hold(Lock);
     while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
       if (Options.Progress) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
     }
   }
-  return Finish(Total.load());
+  return Stopped() ? 0 : Total.load();
+}
+
+}  // namespace tarnwick::family
+
+namespace tarnwick {
+
+std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options, bool* WasStopped) {
+  const auto Finish = [&](std::uint64_t n) {
+    if (WasStopped) *WasStopped = family::Stopped(Options.Stop);
+    return n;
+  };
+  // four one-digit primes, no classes; every mean must differ: checked set by set
+  if (Family.Digits < 2 && Family.Below == 0) return Finish(CountFamilyPlainly(Family));
+  if (Family.Distinct) return Finish(CountListed(Family, Options));
+
+  const auto [Lo, Hi] = family::MemberRange(Family);
+  const family::TPrimeTable IsPrime = family::Sieve(Hi, Options.Stop);
+  if (family::Stopped(Options.Stop)) return Finish(0);
+  family::TCountRuns Runs = family::CountRuns(Family, IsPrime);
+  if (!Runs.MakeTables(IsPrime, Options.Jobs, Options.Stop)) return Finish(0);
+  return Finish(family::RunTasks(Runs, Options));
+}
+
+struct TCountPlan::TData {
+  TFamily Family;
+  TExploreOptions Options;
+  bool Whole = false;  // one unit, counted by CountFamily itself
+  family::TPrimeTable IsPrime;
+  family::TCountRuns Runs;
+  std::vector<std::size_t> Starts;  // [u]: unit u's first task; the last is the end
+};
+
+TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
+    : Data_(std::make_unique<TData>()) {
+  TData& d = *Data_;
+  d.Family = Family;
+  d.Options = {.Jobs = Options.Jobs, .Kernel = Options.Kernel};
+  d.Starts.push_back(0);
+  // four one-digit primes, or sets counted one by one: one unit
+  if ((Family.Digits < 2 && Family.Below == 0) || Family.Distinct) {
+    d.Whole = true;
+    d.Starts.push_back(1);
+    return;
+  }
+  d.IsPrime = family::Sieve(family::MemberRange(Family).Hi, Options.Stop);
+  if (family::Stopped(Options.Stop)) return;
+  d.Runs = family::CountRuns(Family, d.IsPrime);
+  if (!d.Runs.MakeTables(d.IsPrime, Options.Jobs, Options.Stop)) return;
+  // Units of about a 4096th of the work each, whole tasks in their order: the
+  // first tasks, the heaviest, are often units of their own.
+  double Total = 0;
+  for (const family::TCountTask& t : d.Runs.Tasks) Total += t.Weight;
+  double Unit = 0;
+  for (std::size_t t = 0; t < d.Runs.Tasks.size(); ++t) {
+    Unit += d.Runs.Tasks[t].Weight;
+    if (Unit >= Total / 4096) {
+      d.Starts.push_back(t + 1);
+      Unit = 0;
+    }
+  }
+  if (d.Starts.back() != d.Runs.Tasks.size()) d.Starts.push_back(d.Runs.Tasks.size());
+}
+
+TCountPlan::~TCountPlan() = default;
+
+std::size_t TCountPlan::Units() const {
+  return Data_->Starts.size() - 1;
+}
+
+struct TCountPlan::TCounter::TData {
+  const TCountPlan::TData& Plan;
+  const family::TCountKernel& Kernel;
+  std::vector<std::unique_ptr<family::TClassCounter>> Counters;  // [run]
+};
+
+TCountPlan::TCounter::TCounter(const TCountPlan& Plan)
+    : Data_(new TData{*Plan.Data_, family::ChosenKernel(Plan.Data_->Options.Kernel),
+                      std::vector<std::unique_ptr<family::TClassCounter>>(
+                          Plan.Data_->Runs.Runs.size())}) {}
+
+TCountPlan::TCounter::~TCounter() = default;
+
+std::uint64_t TCountPlan::TCounter::Count(std::size_t Unit, const std::atomic<bool>* Stop) {
+  const TCountPlan::TData& p = Data_->Plan;
+  if (p.Whole) {
+    TExploreOptions o = p.Options;
+    o.Stop = Stop;
+    return CountFamily(p.Family, o);
+  }
+  std::uint64_t n = 0;
+  for (std::size_t t = p.Starts[Unit]; t < p.Starts[Unit + 1] && !family::Stopped(Stop); ++t) {
+    const family::TCountTask& Task = p.Runs.Tasks[t];
+    const family::TCountRun& Run = p.Runs.Runs[Task.Run];
+    auto& Counter = Data_->Counters[Task.Run];
+    if (!Counter) Counter = Data_->Kernel.MakeCounter(Run.Lay);
+    n += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop);
+  }
+  return family::Stopped(Stop) ? 0 : n;
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,7 @@
 #include "count_layout.h"
 
+#include <algorithm>
+
 namespace tarnwick::family {
 namespace {
 
@@ -10,12 +12,14 @@ std::size_t WholeGroups(std::size_t n) {
 
 }  // namespace
 
-TLayout MakeLayout(const TFamily& f) {
+TLayout MakeLayout(int K, std::int32_t L, std::int64_t Lo, std::int64_t Hi, bool Down) {
   TLayout Lay;
-  Lay.K = f.Size;
-  Lay.L = ClassModulus(f);
-  const auto [Lo, Hi] = DigitRange(f.Digits);
-  Lay.Positions = (Hi - Lo) / Lay.L + 2;
+  Lay.K = K;
+  Lay.L = L;
+  Lay.Lo = Lo;
+  Lay.Hi = Hi;
+  Lay.Down = Down;
+  Lay.Positions = std::int32_t(std::max<std::int64_t>(Hi - Lo, 0) / Lay.L + 2);
   // Enough primes to skip work, few enough that a block keeps a few words.
   for (const std::int32_t p : {5, 7, 11, 13, 17, 19}) {
     if (Lay.Primes == MaxBlockPrimes || Lay.L % p == 0 || p >= Lo) continue;
@@ -37,6 +41,15 @@ TLayout MakeLayout(const TFamily& f) {
   return Lay;
 }
 
+TLayout MakeLayout(const TFamily& f) {
+  const auto [Lo, Hi] = MemberRange(f);
+  return MakeLayout(f.Size, ClassModulus(f), f.Below ? FirstBlockedMember : Lo, Hi);
+}
+
+std::int64_t ClassBase(const TLayout& Lay, std::int64_t n) {
+  return Lay.Down ? Lay.Hi - (Lay.Hi - n) % Lay.L : Lay.Lo + (n - Lay.Lo) % Lay.L;
+}
+
 // Words of a row of P_m: room for the largest shift of m - 1 members, a block
 // beyond it, and the word a shifted read takes after the last; whole groups.
 std::size_t RowWords(const TLayout& Lay, int m) {
@@ -45,26 +58,27 @@ std::size_t RowWords(const TLayout& Lay, int m) {
   return WholeGroups(MaxShift / 64 + Lay.BlockWords + 2);
 }
 
-TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Base,
-                        std::int64_t Hi) {
+TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Base) {
   TClassTables c;
   c.Base = Base;
   for (int m = 1; m <= Lay.K; ++m) {
     const std::size_t Words = c.RowWords[std::size_t(m)] = RowWords(Lay, m) + TablePadWords;
     std::vector<TWord>& Bits = c.Bits[std::size_t(m)];
     Bits.assign(Words * std::size_t(Lay.Q), 0);
-    const std::int64_t Step = Lay.L / m;
+    // a mean of m members: Base + Step t, t the sum of their positions
+    const std::int64_t Step = Lay.Down ? -(Lay.L / m) : Lay.L / m;
     for (std::int32_t Sigma = 0; Sigma < Lay.Q; ++Sigma) {
       TWord* Row = Bits.data() + std::size_t(Sigma) * Words;
       std::int64_t n = Base + Step * Sigma;
-      for (std::size_t u = 0; u < Words * 64 && n <= Hi; ++u, n += Step * Lay.Q) {
+      for (std::size_t u = 0; u < Words * 64 && n <= Lay.Hi && n >= Lay.Lo;
+           ++u, n += Step * Lay.Q) {
         if (IsPrime[std::size_t(n)]) Row[u / 64] |= TWord(1) << (u % 64);
       }
     }
     for (int i = 0; i < Lay.Primes; ++i) {
       const std::int32_t p = Lay.P[std::size_t(i)];
       std::int32_t Sigma = 0;
-      while ((Base + Step * Sigma) % p != 0) ++Sigma;
+      while ((Base + Step * Sigma) % p != 0) ++Sigma;  // a remainder of either sign
       c.Empty[std::size_t(m)][std::size_t(i)] = std::uint8_t(Sigma);
     }
   }

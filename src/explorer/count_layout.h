@@ -21,6 +21,11 @@
 // (rho + t) mod p alone, and a set's earlier members rule out most blocks for
 // the next one before any word is read (for three members mod 5, typically all
 // but one of the five).
+//
+// Downwards. Numbered Base - L x from the class's largest member Base instead,
+// a mean of m members is Base - (L / m) t, and all of the above holds the same:
+// the count of a first member's sets is then that of the sets it is the
+// largest member of, which the search for the smallest set takes in order.
 #pragma once
 
 #include <array>
@@ -64,11 +69,16 @@ inline constexpr std::size_t TablePadWords = 8;
 // The third member's open blocks are cached per pair of residues only up to
 // this block modulus (Q * Q entries of Q blocks each).
 inline constexpr std::int32_t MaxPairCacheQ = 35;
+// The block primes run up to 19: from this member on, a class's numbers are
+// above all of them.
+inline constexpr std::int64_t FirstBlockedMember = 23;
 
 // What every class of one family shares: the moduli and the block layout.
 struct TLayout {
   int K = 0;
-  std::int32_t L = 1;  // the class modulus
+  std::int32_t L = 1;         // the class modulus
+  std::int64_t Lo = 0, Hi = 0;  // the smallest and largest member
+  bool Down = false;          // positions count down from each class's largest member
   std::int32_t Q = 1;  // the block modulus, the product of P
   int Primes = 0;      // how many of P are used
   std::array<std::int32_t, MaxBlockPrimes> P{};
@@ -97,18 +107,36 @@ struct TClassTables {
 
 // The count's unit of work: the sets whose smallest member sits at x = Rho + Q Y of a class.
 struct TCountTask {
+  std::uint32_t Run;  // which of the count's layouts (see CountFamily)
   std::uint32_t Class;
   std::int32_t Rho, Y;
-  double Weight;  // a guess at its share of the work
+  double Weight;  // its share of the work, as measured for tasks of its kind
 };
 
+// The layout of the sets of K members from Lo to Hi that agree mod L, their
+// positions counted up from each class's smallest member or Down from its largest.
+TLayout MakeLayout(int K, std::int32_t L, std::int64_t Lo, std::int64_t Hi, bool Down = false);
+
+// The layout of Family's D-digit sets, or below a bound of those whose members
+// are all FirstBlockedMember or more.
 TLayout MakeLayout(const TFamily& f);
 
 // Words of a row of G_m (and of P_m, less TablePadWords).
 std::size_t RowWords(const TLayout& Lay, int m);
 
-// The tables of the class whose smallest D-digit number is Base, Hi the largest.
-TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Base,
-                        std::int64_t Hi);
+// The tables of the class whose first number is Base (its smallest, or its
+// largest when Lay.Down).
+TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Base);
+
+// Base of the class of member n.
+std::int64_t ClassBase(const TLayout& Lay, std::int64_t n);
+
+// The position of member n in its class, and the member at position x.
+inline std::int64_t PositionOf(const TLayout& Lay, std::int64_t Base, std::int64_t n) {
+  return (Lay.Down ? Base - n : n - Base) / Lay.L;
+}
+inline std::int64_t MemberAt(const TLayout& Lay, std::int64_t Base, std::int64_t x) {
+  return Lay.Down ? Base - Lay.L * x : Base + Lay.L * x;
+}
 
 }  // namespace tarnwick::family

@@ -26,12 +26,14 @@ struct TCountKernel {
   std::unique_ptr<TClassCounter> (*MakeCounter)(const TLayout& Lay);
 };
 
-// The fastest kernel this processor runs.
-const TCountKernel& ChosenKernel();
+// The fastest kernel this processor runs, or the one Name names if it runs it
+// (for the tests, which run each).
+const TCountKernel& ChosenKernel(const char* Name = nullptr);
 
 // Each kernel's file defines its own.
 extern const TCountKernel PlainKernel;
 extern const TCountKernel PopcntKernel;
 extern const TCountKernel Avx2Kernel;
+extern const TCountKernel Avx512Kernel;
 
 }  // namespace tarnwick::family

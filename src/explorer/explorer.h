@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report.h"
 
@@ -16,6 +18,11 @@ namespace tarnwick {
 struct TFamily {
   int Digits = 2;  // D: 1 to MaxDigits
   int Size = 3;    // K: MinSize to MaxSize
+  // When not 0, the members are every prime below Below, of any number of
+  // digits, instead of the D-digit ones: 3 to MaxBelow.
+  std::uint64_t Below = 0;
+  // Every one of the 2^K - 1 means, each member its own, a different prime.
+  bool Distinct = false;
 };
 
 // Sums of six 8-digit members still fit 32 bits; whether a run fits the
@@ -23,6 +30,8 @@ struct TFamily {
 inline constexpr int MaxDigits = 8;
 inline constexpr int MinSize = 2;
 inline constexpr int MaxSize = 6;
+// Positions in a class below it still fit 32 bits; sums of members need 64.
+inline constexpr std::uint64_t MaxBelow = std::uint64_t(1) << 32;
 static_assert(MaxSize <= MaxReportMembers, "the text form reports every set");
 
 // Receives each set, members ascending; called from one thread, in ascending
@@ -36,7 +45,12 @@ struct TExploreOptions {
   int Jobs = 1;                             // worker threads
   const std::atomic<bool>* Stop = nullptr;  // set to end the search early
   TProgress Progress{};                     // optional
+  const char* Kernel = nullptr;             // the count's kernel by name; null: the fastest
 };
+
+// The names of the count's kernels this build has and this processor runs,
+// fastest first.
+std::vector<std::string> CountKernels();
 
 // Emits every set of Family in ascending lexicographic order, whatever Jobs is;
 // memory stays bounded however many sets there are. False when stopped early.
@@ -61,6 +75,48 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 // Counts the sets of Family; Stopped (if given) tells whether it ended early.
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
                           bool* Stopped = nullptr);
+
+// The count of Family split into units of about equal work, made the same in
+// every process that makes it, so that processes can share them out (the
+// machines of tarnwick-mpi): the counts of all units add up to CountFamily's.
+// Distinct sets, counted one by one, and one-digit families are one unit.
+class TCountPlan {
+ public:
+  // Sieves and builds the tables on Options.Jobs threads; empty once stopped.
+  TCountPlan(const TFamily& Family, const TExploreOptions& Options);
+  ~TCountPlan();
+  std::size_t Units() const;
+
+  // Counts units on the thread that calls it, one after the other; one per
+  // thread, kept from unit to unit (it holds the kernel's working tables).
+  class TCounter {
+   public:
+    explicit TCounter(const TCountPlan& Plan);
+    ~TCounter();
+    // The count of Unit; 0 when stopped.
+    std::uint64_t Count(std::size_t Unit, const std::atomic<bool>* Stop = nullptr);
+
+   private:
+    struct TData;
+    std::unique_ptr<TData> Data_;
+  };
+
+ private:
+  struct TData;
+  std::unique_ptr<TData> Data_;
+};
+
+// The set of Family whose largest member is smallest (ties: the first in
+// ascending lexicographic order), members ascending; empty when Family has
+// none, or when stopped. Progress tells the share of the range searched.
+std::vector<std::int64_t> SmallestSet(const TFamily& Family, const TExploreOptions& Options);
+
+// The same among every prime (Family.Below and Digits are not read): the bound
+// doubles from 64 until a set is found below it, or it would pass Limit
+// (empty then). Bound (if given) is told each bound as the search reaches it.
+std::vector<std::int64_t> SmallestSetAnywhere(TFamily Family, std::uint64_t Limit,
+                                              const TExploreOptions& Options,
+                                              const std::function<void(std::uint64_t)>& Bound = {});
 
 // Bytes of memory a run on Family with Jobs workers needs at its peak, about:
 // counting (Counting) or listing the sets in order (ExploreFamily).

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -18,7 +20,7 @@ namespace tarnwick {
 namespace {
 
 using family::ClassModulus;
-using family::DigitRange;
+using family::MemberRange;
 using family::MeanIsPrime;
 using family::ParallelFor;
 using family::Sieve;
@@ -60,19 +62,34 @@ constexpr auto MaskSize = [] {
 TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   TGraph g;
   g.Family = f;
-  const auto [Lo, Hi] = DigitRange(f.Digits);
+  const auto [Lo, Hi] = MemberRange(f);
   g.IsPrime = Sieve(Hi, Stop);
 
+  // SpecialMember's sets agree modulo SpecialModulus only: they come from a
+  // class of their own, of it and the primes of its class whose mean with it
+  // is prime, in the place of its class mod L, which holds no other prime.
+  const std::int64_t Special = f.Below != 0 ? family::SpecialMember(f.Size) : 0;
   const std::int32_t L = ClassModulus(f);
   std::map<std::int32_t, std::size_t> ClassOf;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Order;  // (class, index) by prime
-  for (std::int32_t p = Lo; p <= Hi; ++p) {
+  std::size_t SpecialClass = SIZE_MAX;
+  for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (!g.IsPrime[std::size_t(p)]) continue;
-    auto [It, New] = ClassOf.try_emplace(p % L, g.Classes.size());
+    if (Special != 0 && p > Special && p % family::SpecialModulus(f) == Special &&
+        g.IsPrime[std::size_t((p + Special) / 2)] && SpecialClass != SIZE_MAX) {
+      g.Classes[SpecialClass].Members.push_back(std::int32_t(p));
+    }
+    if (p == Special) {
+      SpecialClass = g.Classes.size();
+      g.Classes.emplace_back().Members.push_back(std::int32_t(p));
+      Order.emplace_back(std::uint32_t(SpecialClass), 0);
+      continue;
+    }
+    auto [It, New] = ClassOf.try_emplace(std::int32_t(p % L), g.Classes.size());
     if (New) g.Classes.emplace_back();
     TClass& c = g.Classes[It->second];
     Order.emplace_back(std::uint32_t(It->second), std::uint32_t(c.Members.size()));
-    c.Members.push_back(p);
+    c.Members.push_back(std::int32_t(p));
   }
 
   for (TClass& c : g.Classes) {
@@ -84,9 +101,9 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
     c.Bits.assign(c.RowStart[n], 0);
     ParallelFor(n, Jobs, [&](std::size_t i) {
       if (Stopped(Stop)) return;
-      const std::uint32_t a = std::uint32_t(c.Members[i]);
+      const std::uint64_t a = std::uint64_t(c.Members[i]);
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (MeanIsPrime(g.IsPrime, a + std::uint32_t(c.Members[j]), 2)) {
+        if (MeanIsPrime(g.IsPrime, a + std::uint64_t(c.Members[j]), 2)) {
           c.Bits[c.RowStart[i] + j / 64 - i / 64] |= std::uint64_t(1) << (j % 64);
         }
       }
@@ -130,10 +147,10 @@ class TSearch {
  private:
   // Do the subsets of the chosen members, with v added as member Depth, keep prime means?
   // Pairs are the graph's business; Sums_ is complete for Depth + 1 members when true.
-  bool Fits(int Depth, std::uint32_t v) {
+  bool Fits(int Depth, std::uint64_t v) {
     const std::size_t Bit = std::size_t(1) << Depth;
     for (std::size_t Mask = Bit - 1;; --Mask) {  // the largest subsets first: they fail most
-      const std::uint32_t Sum = Sums_[Mask] + v;
+      const std::uint64_t Sum = Sums_[Mask] + v;
       Sums_[Mask | Bit] = Sum;
       const int Count = MaskSize[Mask] + 1;
       if (Count >= 3 && !MeanIsPrime(g_.IsPrime, Sum, Count)) return false;
@@ -142,7 +159,7 @@ class TSearch {
   }
 
   // The same for the last member, which needs no sums of its own.
-  bool FitsLast(int Depth, std::uint32_t v) const {
+  bool FitsLast(int Depth, std::uint64_t v) const {
     for (std::size_t Mask = (std::size_t(1) << Depth) - 1; Mask > 0; --Mask) {
       const int Count = MaskSize[Mask] + 1;
       if (Count >= 3 && !MeanIsPrime(g_.IsPrime, Sums_[Mask] + v, Count)) return false;
@@ -157,8 +174,9 @@ class TSearch {
       for (std::size_t w = FromWord; w < c.Words; ++w) {
         for (std::uint64_t Bits = Cand[w]; Bits; Bits &= Bits - 1) {
           const std::int32_t v = c.Members[w * 64 + std::size_t(std::countr_zero(Bits))];
-          if (!FitsLast(Depth, std::uint32_t(v))) continue;
+          if (!FitsLast(Depth, std::uint64_t(v))) continue;
           Set_[std::size_t(Depth)] = v;
+          if (g_.Family.Distinct && !family::MeansDiffer(std::span<const std::int32_t>(Set_))) continue;
           Found();
         }
       }
@@ -170,7 +188,7 @@ class TSearch {
       for (std::uint64_t Bits = Cand[w]; Bits; Bits &= Bits - 1) {
         const std::size_t j = w * 64 + std::size_t(std::countr_zero(Bits));
         const std::int32_t v = c.Members[j];
-        if (!Fits(Depth, std::uint32_t(v))) continue;
+        if (!Fits(Depth, std::uint64_t(v))) continue;
         Set_[std::size_t(Depth)] = v;
         bool Any = false;
         for (std::size_t x = j / 64; x < c.Words; ++x) {
@@ -187,7 +205,7 @@ class TSearch {
   const TClass* c_ = nullptr;
   const std::atomic<bool>* Stop_ = nullptr;
   std::vector<std::int32_t> Set_;
-  std::vector<std::uint32_t> Sums_;  // [mask]: the sum of the chosen members in mask
+  std::vector<std::uint64_t> Sums_;  // [mask]: the sum of the chosen members in mask
   std::vector<std::uint64_t> Cand_;  // a candidate row per depth
 };
 
@@ -227,6 +245,32 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   });
   Pool.clear();
   return !Stopped(Options.Stop);
+}
+
+std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options) {
+  const TGraph g = BuildGraph(Family, Options.Jobs, Options.Stop);
+  family::TWorkQueue Queue(g.Tasks.size());
+  std::atomic<std::uint64_t> Total{0}, DoneWeight{0};
+  std::atomic<int> Running{std::max(Options.Jobs, 1)};
+  std::vector<std::jthread> Pool;
+  for (int t = 0; t < std::max(Options.Jobs, 1); ++t) {
+    Pool.emplace_back([&] {
+      TSearch Search(g);
+      std::uint64_t Count = 0;
+      while (const auto Next = Queue.Next(Options.Stop)) {
+        Search.Run(g.Tasks[*Next], Options.Stop, [&] { ++Count; });
+        DoneWeight += g.Tasks[*Next].Weight;
+      }
+      Total += Count;
+      --Running;
+    });
+  }
+  while (Running > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+  }
+  Pool.clear();
+  return Stopped(Options.Stop) ? 0 : Total.load();
 }
 
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {

@@ -12,3 +12,12 @@ struct TListTask {
 };
 
 }  // namespace tarnwick::family
+
+namespace tarnwick {
+struct TFamily;
+struct TExploreOptions;
+
+// Counts Family's sets as the listing finds them, one by one (for Distinct,
+// which the count's tables cannot tell).
+std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options);
+}  // namespace tarnwick

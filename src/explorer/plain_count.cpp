@@ -12,10 +12,10 @@ namespace tarnwick {
 using family::MeanIsPrime;
 
 std::uint64_t CountFamilyPlainly(const TFamily& Family) {
-  const auto [Lo, Hi] = family::DigitRange(Family.Digits);
+  const auto [Lo, Hi] = family::MemberRange(Family);
   const family::TPrimeTable IsPrime = family::Sieve(Hi);
-  std::vector<std::int32_t> Primes;
-  for (std::int32_t p = Lo; p <= Hi; ++p) {
+  std::vector<std::int64_t> Primes;
+  for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (IsPrime[std::size_t(p)]) Primes.push_back(p);
   }
   const std::size_t K = std::size_t(Family.Size);
@@ -31,7 +31,12 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
       for (std::size_t i = 0; i < K; ++i) {
         if (Mask >> i & 1) Sum += Primes[At[i]];
       }
-      Fits = MeanIsPrime(IsPrime, std::uint32_t(Sum), std::popcount(Mask));
+      Fits = MeanIsPrime(IsPrime, std::uint64_t(Sum), std::popcount(Mask));
+    }
+    if (Fits && Family.Distinct) {
+      std::vector<std::int64_t> Set;
+      for (const std::size_t i : At) Set.push_back(Primes[i]);
+      Fits = family::MeansDiffer(std::span<const std::int64_t>(Set));
     }
     Count += Fits;
     // the next K-set of indices in lexicographic order

@@ -1,0 +1,212 @@
+// The family below a bound (primes of any size), with distinct means, and its
+// smallest set, against a brute force that knows none of the explorer's facts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "explorer.h"
+
+namespace {
+
+using namespace tarnwick;
+using TSets = std::vector<std::vector<std::int64_t>>;
+
+// Every prime from Lo to Hi, 2 too, and every set of K of them checked
+// directly: each subset of two or more must have a whole, prime mean (and with
+// Distinct, the 2^K - 1 means, members included, must differ). Sets grow
+// member by member in ascending order, and a set whose members so far already
+// fail is not grown further (every set holding it fails too): the sets come
+// out in ascending lexicographic order.
+class TBruteForce {
+ public:
+  TBruteForce(std::int64_t Lo, std::int64_t Hi) : IsPrime_(std::size_t(Hi) + 1, true) {
+    IsPrime_[0] = IsPrime_[1] = false;
+    for (std::int64_t p = 2; p * p <= Hi; ++p) {
+      for (std::int64_t m = p * p; IsPrime_[std::size_t(p)] && m <= Hi; m += p) {
+        IsPrime_[std::size_t(m)] = false;
+      }
+    }
+    for (std::int64_t n = Lo; n <= Hi; ++n) {
+      if (IsPrime_[std::size_t(n)]) Primes_.push_back(n);
+    }
+  }
+
+  TSets Sets(int K, bool Distinct = false) const {
+    TSets Out;
+    std::vector<std::int64_t> Set;
+    Grow(std::size_t(K), Distinct, 0, Set, Out);
+    return Out;
+  }
+
+ private:
+  bool Prime(std::int64_t n) const { return n >= 0 && IsPrime_[std::size_t(n)]; }
+
+  bool MeansArePrime(const std::vector<std::int64_t>& Set) const {
+    for (std::size_t Mask = 1; Mask < (std::size_t(1) << Set.size()); ++Mask) {
+      std::int64_t Sum = 0, Count = 0;
+      for (std::size_t i = 0; i < Set.size(); ++i) {
+        if (Mask >> i & 1) Sum += Set[i], ++Count;
+      }
+      if (Count >= 2 && (Sum % Count != 0 || !Prime(Sum / Count))) return false;
+    }
+    return true;
+  }
+
+  static bool MeansDiffer(const std::vector<std::int64_t>& Set) {
+    std::set<std::int64_t> Means;
+    const std::size_t n = std::size_t(1) << Set.size();
+    for (std::size_t Mask = 1; Mask < n; ++Mask) {
+      std::int64_t Sum = 0, Count = 0;
+      for (std::size_t i = 0; i < Set.size(); ++i) {
+        if (Mask >> i & 1) Sum += Set[i], ++Count;
+      }
+      Means.insert(Sum / Count);
+    }
+    return Means.size() == n - 1;
+  }
+
+  void Grow(std::size_t K, bool Distinct, std::size_t From, std::vector<std::int64_t>& Set,
+            TSets& Out) const {
+    if (Set.size() == K) {
+      if (!Distinct || MeansDiffer(Set)) Out.push_back(Set);
+      return;
+    }
+    for (std::size_t i = From; i < Primes_.size(); ++i) {
+      Set.push_back(Primes_[i]);
+      if (MeansArePrime(Set)) Grow(K, Distinct, i + 1, Set, Out);
+      Set.pop_back();
+    }
+  }
+
+  std::vector<bool> IsPrime_;
+  std::vector<std::int64_t> Primes_;
+};
+
+TSets Listed(const TFamily& f, int Jobs) {
+  TSets Out;
+  EXPECT_TRUE(ExploreFamily(f, {.Jobs = Jobs}, [&Out](std::span<const std::int32_t> Set) {
+    Out.emplace_back(Set.begin(), Set.end());
+  }));
+  return Out;
+}
+
+// The brute force's smallest set: the least largest member, then the first.
+std::vector<std::int64_t> Smallest(TSets Sets) {
+  if (Sets.empty()) return {};
+  return *std::min_element(Sets.begin(), Sets.end(), [](const auto& a, const auto& b) {
+    return a.back() != b.back() ? a.back() < b.back() : a < b;
+  });
+}
+
+bool Holds(const TSets& Sets, std::int64_t Member) {
+  return std::any_of(Sets.begin(), Sets.end(), [&](const auto& s) {
+    return std::find(s.begin(), s.end(), Member) != s.end();
+  });
+}
+
+struct TCase {
+  std::uint64_t Below;
+  int K;
+};
+
+std::string Name(const TCase& c, bool Distinct = false) {
+  return std::to_string(c.K) + " members below " + std::to_string(c.Below) +
+         (Distinct ? ", distinct" : "");
+}
+
+// Listed in order, counted by every kernel this processor runs, and the
+// smallest set, as the brute force finds them. 1200 holds the sets with 3
+// ({3, 7}), 5 ({5, 17, 29}, {5, 509, 1013, 1109}) and 7 as members; two
+// members below 50000 split the classes into blocks by 5 (and the sets from 7
+// on by 5 too), and the tests' small blocks split the others.
+TEST(BelowABound, ListsCountsAndFindsTheSmallestAsTheBruteForce) {
+  const TCase Cases[] = {{3, 2},    {8, 2},     {1200, 2},  {1200, 3},  {1200, 4},
+                         {1200, 5}, {1200, 6},  {1109, 4},  {50000, 2}, {10000, 3}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(Name(c));
+    const TSets Want = TBruteForce(2, std::int64_t(c.Below) - 1).Sets(c.K);
+    const TFamily f{.Size = c.K, .Below = c.Below};
+    EXPECT_EQ(Listed(f, 3), Want);
+    for (const std::string& Kernel : CountKernels()) {
+      EXPECT_EQ(CountFamily(f, {.Jobs = 2, .Kernel = Kernel.c_str()}), Want.size()) << Kernel;
+    }
+    EXPECT_EQ(SmallestSet(f, {.Jobs = 3}), Smallest(Want));
+    EXPECT_FALSE(Holds(Want, 2));
+  }
+  // the reference itself holds the small members' sets
+  const TBruteForce Below1200(2, 1199);
+  EXPECT_TRUE(Holds(Below1200.Sets(2), 3));
+  EXPECT_TRUE(Holds(Below1200.Sets(3), 5) && Holds(Below1200.Sets(3), 7));
+  EXPECT_TRUE(Holds(Below1200.Sets(4), 5));
+}
+
+// Every average a different prime: counted, listed and the smallest set, below
+// a bound and among D-digit primes.
+TEST(DistinctMeans, ListsCountsAndFindsTheSmallestAsTheBruteForce) {
+  struct TDistinctCase {
+    TFamily Family;
+    std::int64_t Lo, Hi;
+  };
+  const TDistinctCase Cases[] = {
+      {{.Size = 3, .Below = 3000, .Distinct = true}, 2, 2999},
+      {{.Size = 4, .Below = 3000, .Distinct = true}, 2, 2999},
+      {{.Digits = 3, .Size = 3, .Distinct = true}, 100, 999},
+      {{.Digits = 4, .Size = 4, .Distinct = true}, 1000, 9999},
+  };
+  for (const TDistinctCase& c : Cases) {
+    SCOPED_TRACE(std::to_string(c.Family.Size) + " members from " + std::to_string(c.Lo) +
+                 " to " + std::to_string(c.Hi));
+    const TBruteForce Reference(c.Lo, c.Hi);
+    const TSets Want = Reference.Sets(c.Family.Size, true);
+    ASSERT_FALSE(Want.empty());
+    EXPECT_LT(Want.size(), Reference.Sets(c.Family.Size).size());
+    EXPECT_EQ(Listed(c.Family, 3), Want);
+    EXPECT_EQ(CountFamily(c.Family, {.Jobs = 2}), Want.size());
+    EXPECT_EQ(SmallestSet(c.Family, {.Jobs = 3}), Smallest(Want));
+  }
+}
+
+// The table's rows, over every prime, the bound grown as needed.
+TEST(SmallestSetAnywhere, FindsTheKnownRows) {
+  const std::vector<std::int64_t> Rows[] = {{3, 7}, {5, 17, 29}, {5, 509, 1013, 1109}};
+  for (const auto& Row : Rows) {
+    std::vector<std::uint64_t> Bounds;
+    EXPECT_EQ(SmallestSetAnywhere({.Size = int(Row.size())}, MaxBelow, {.Jobs = 4},
+                                  [&](std::uint64_t b) { Bounds.push_back(b); }),
+              Row);
+    ASSERT_FALSE(Bounds.empty());
+    EXPECT_GT(Bounds.back(), std::uint64_t(Row.back()));  // the bound shown holds the set
+  }
+  // A limit below the first set: none.
+  EXPECT_TRUE(SmallestSetAnywhere({.Size = 4}, 1024, {.Jobs = 2}).empty());
+}
+
+// Every kernel this processor runs counts what the listing finds, where five
+// digits split the classes into blocks (the widest runs in CountFamily's tests).
+TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
+  const std::vector<std::string> Kernels = CountKernels();
+  ASSERT_FALSE(Kernels.empty());
+  EXPECT_EQ(Kernels.back(), "plain");
+  for (const int K : {3, 4}) {
+    std::uint64_t Listed = 0;
+    ASSERT_TRUE(ExploreFamily({5, K}, {.Jobs = 8}, [&](std::span<const std::int32_t>) { ++Listed; }));
+    for (const std::string& Kernel : Kernels) {
+      EXPECT_EQ(CountFamily({5, K}, {.Jobs = 4, .Kernel = Kernel.c_str()}), Listed)
+          << K << " members, " << Kernel;
+    }
+  }
+}
+
+// The order of the sets below a bound does not depend on the number of jobs.
+TEST(BelowABound, OrderDoesNotDependOnTheNumberOfJobs) {
+  const TFamily f{.Size = 3, .Below = 30000};
+  const TSets One = Listed(f, 1);
+  ASSERT_GT(One.size(), 100000u);
+  EXPECT_EQ(Listed(f, 7), One);
+}
+
+}  // namespace
