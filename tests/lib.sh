@@ -71,7 +71,13 @@ poll() {
 # The stack is also kept in a file, for the watcher above.
 own() {
   stack+=("$1")
-  printf '%s\n' "${stack[@]}" >"$stack_file"
+  save_stack
+}
+
+# Rewrites the stack file by a rename, so that a kill in the middle leaves the watcher the
+# old list or the new one, never an empty or half-written file.
+save_stack() {
+  printf '%s\n' "${stack[@]}" >"$stack_file.new" && mv -f "$stack_file.new" "$stack_file"
 }
 
 spawn() {
@@ -85,7 +91,7 @@ disown_pid() {
   local i
   for i in "${!stack[@]}"; do [ "${stack[i]}" = "$1" ] && unset 'stack[i]'; done
   stack=("${stack[@]}")
-  printf '%s\n' "${stack[@]}" >"$stack_file"
+  save_stack
 }
 
 ended() {
