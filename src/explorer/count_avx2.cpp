@@ -22,6 +22,7 @@
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v3")
 #include "count_kernel.h"
+#include "count_x86.h"
 #include "counter.h"
 
 namespace tarnwick::family {
@@ -84,19 +85,13 @@ struct TAvx2Kernel {
       for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
         const std::size_t y = w * 64 + std::size_t(std::countr_zero(Bits));
         if (p.WithItself) Same += WithItself(p, y);
-        std::array<const TWord*, Streams> Row;
-        __m128i Right[Streams], Left[Streams];
-        for (std::size_t s = 0; s < Streams; ++s) {
-          const std::size_t u = y + p.Offset[s];
-          Row[s] = p.Row[s] + u / 64;
-          Right[s] = _mm_cvtsi64_si128(std::int64_t(u % 64));
-          Left[s] = _mm_cvtsi64_si128(std::int64_t(64 - u % 64));  // 64 shifts all out
-        }
+        const TStreamStarts<Streams> At(p, y);
         for (std::size_t i = 0; i < p.Span; i += 4) {
           __m256i v = Load(p.In + i);
           for (std::size_t s = 0; s < Streams; ++s) {
-            v = _mm256_and_si256(v, _mm256_or_si256(_mm256_srl_epi64(Load(Row[s] + i), Right[s]),
-                                                    _mm256_sll_epi64(Load(Row[s] + i + 1), Left[s])));
+            v = _mm256_and_si256(
+                v, _mm256_or_si256(_mm256_srl_epi64(Load(At.Row[s] + i), At.Right[s]),
+                                   _mm256_sll_epi64(Load(At.Row[s] + i + 1), At.Left[s])));
           }
           const __m256i n = _mm256_add_epi8(
               _mm256_shuffle_epi8(Nibbles, _mm256_and_si256(v, Low)),

@@ -20,6 +20,7 @@
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4,avx512vpopcntdq")
 #include "count_kernel.h"
+#include "count_x86.h"
 #include "counter.h"
 
 namespace tarnwick::family {
@@ -95,19 +96,12 @@ struct TAvx512Kernel {
       for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
         const std::size_t y = w * 64 + std::size_t(std::countr_zero(Bits));
         if (p.WithItself) Same += WithItself(p, y);
-        std::array<const TWord*, Streams> Row;
-        __m128i Right[Streams], Left[Streams];
-        for (std::size_t s = 0; s < Streams; ++s) {
-          const std::size_t u = y + p.Offset[s];
-          Row[s] = p.Row[s] + u / 64;
-          Right[s] = _mm_cvtsi64_si128(std::int64_t(u % 64));
-          Left[s] = _mm_cvtsi64_si128(std::int64_t(64 - u % 64));
-        }
+        const TStreamStarts<Streams> At(p, y);
         for (std::size_t i = 0; i < p.Span; i += 8) {
           const __mmask8 Part = Take(i, p.Span);
           __m512i v = Load(p.In + i, Part);
           for (std::size_t s = 0; s < Streams; ++s) {
-            v = _mm512_and_si512(v, Stream(Row[s] + i, Right[s], Left[s], Part));
+            v = _mm512_and_si512(v, Stream(At.Row[s] + i, At.Right[s], At.Left[s], Part));
           }
           Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
         }
