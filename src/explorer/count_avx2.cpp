@@ -40,25 +40,18 @@ struct TAvx2Kernel {
                                                std::size_t Words, const TWord* const* Row,
                                                const unsigned* Shift) {
     // From the group that holds From, the words before From masked off.
-    const std::size_t First = From / 64;
-    std::size_t w = First & ~(GroupWords - 1);
-    std::array<TWord, GroupWords> Keep;
-    for (std::size_t i = 0; i < GroupWords; ++i) {
-      Keep[i] = w + i < First ? 0 : w + i == First ? ~TWord(0) << (From % 64) : ~TWord(0);
-    }
+    std::size_t w = From / 64 & ~(GroupWords - 1);
+    const auto Keep = KeepFrom<GroupWords>(From);
     __m256i Mask = Load(Keep.data());
-    __m128i Right[Streams], Left[Streams];
-    for (int s = 0; s < Streams; ++s) {
-      Right[s] = _mm_cvtsi64_si128(std::int64_t(Shift[s]));
-      Left[s] = _mm_cvtsi64_si128(std::int64_t(64 - Shift[s]));  // 64 shifts all out
-    }
+    const TShifts<Streams> At(Shift);
     std::uint64_t Count = 0;
     for (; w < Words; w += GroupWords) {
       __m256i v = _mm256_and_si256(Load(In + w), Mask);
       Mask = _mm256_set1_epi64x(-1);
       for (int s = 0; s < Streams; ++s) {
-        v = _mm256_and_si256(v, _mm256_or_si256(_mm256_srl_epi64(Load(Row[s] + w), Right[s]),
-                                                _mm256_sll_epi64(Load(Row[s] + w + 1), Left[s])));
+        v = _mm256_and_si256(v,
+                             _mm256_or_si256(_mm256_srl_epi64(Load(Row[s] + w), At.Right[s]),
+                                             _mm256_sll_epi64(Load(Row[s] + w + 1), At.Left[s])));
       }
       if constexpr (Store) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + w), v);
@@ -77,8 +70,8 @@ struct TAvx2Kernel {
   template <int Streams>
   static TPairSums SumRowPair(const TRowPair<Streams>& p) {
     std::uint64_t Same = 0;
-    const __m256i Nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
-                                             2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i Nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
+                                             1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i Low = _mm256_set1_epi8(0x0f);
     __m256i Total = _mm256_setzero_si256();
     for (std::size_t w = p.From; w < p.End; ++w) {
@@ -108,11 +101,10 @@ struct TAvx2Kernel {
 
 }  // namespace
 
-const TCountKernel Avx2Kernel{
-    "x86-64-v3", [] { return bool(__builtin_cpu_supports("x86-64-v3")); },
-    [](const TLayout& Lay) -> std::unique_ptr<TClassCounter> {
-      return std::make_unique<TCounter<TAvx2Kernel>>(Lay);
-    }};
+const TCountKernel Avx2Kernel{"x86-64-v3", [] { return bool(__builtin_cpu_supports("x86-64-v3")); },
+                              [](const TLayout& Lay) -> std::unique_ptr<TClassCounter> {
+                                return std::make_unique<TCounter<TAvx2Kernel>>(Lay);
+                              }};
 
 }  // namespace tarnwick::family
 #pragma GCC pop_options

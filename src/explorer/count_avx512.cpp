@@ -61,24 +61,17 @@ struct TAvx512Kernel {
                                                std::size_t Words, const TWord* const* Row,
                                                const unsigned* Shift) {
     // From the group that holds From, the words before From masked off.
-    const std::size_t First = From / 64;
-    std::size_t w = First & ~(GroupWords - 1);
-    std::array<TWord, 8> Keep;
-    for (std::size_t i = 0; i < Keep.size(); ++i) {
-      Keep[i] = w + i < First ? 0 : w + i == First ? ~TWord(0) << (From % 64) : ~TWord(0);
-    }
+    std::size_t w = From / 64 & ~(GroupWords - 1);
+    const auto Keep = KeepFrom<8>(From);
     __m512i Mask = _mm512_loadu_si512(Keep.data());
-    __m128i Right[Streams], Left[Streams];
-    for (int s = 0; s < Streams; ++s) {
-      Right[s] = _mm_cvtsi64_si128(std::int64_t(Shift[s]));
-      Left[s] = _mm_cvtsi64_si128(std::int64_t(64 - Shift[s]));  // 64 shifts all out
-    }
+    const TShifts<Streams> At(Shift);
     __m512i Total = _mm512_setzero_si512();
     for (; w < Words; w += 8) {
       const __mmask8 Part = Take(w, Words);
       __m512i v = _mm512_and_si512(Load(In + w, Part), Mask);
       Mask = _mm512_set1_epi64(-1);
-      for (int s = 0; s < Streams; ++s) v = _mm512_and_si512(v, Stream(Row[s] + w, Right[s], Left[s], Part));
+      for (int s = 0; s < Streams; ++s)
+        v = _mm512_and_si512(v, Stream(Row[s] + w, At.Right[s], At.Left[s], Part));
       if constexpr (Store) {
         _mm512_mask_storeu_epi64(Out + w, Part, v);
       } else {
