@@ -53,14 +53,11 @@ struct TAvx2Kernel {
                              _mm256_or_si256(_mm256_srl_epi64(Load(Row[s] + w), At.Right[s]),
                                              _mm256_sll_epi64(Load(Row[s] + w + 1), At.Left[s])));
       }
-      if constexpr (Store) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + w), v);
-      } else {
-        Count += std::uint64_t(_mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 0))) +
-                               _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 1))) +
-                               _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 2))) +
-                               _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 3))));
-      }
+      if constexpr (Store) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + w), v);
+      Count += std::uint64_t(_mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 0))) +
+                             _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 1))) +
+                             _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 2))) +
+                             _mm_popcnt_u64(std::uint64_t(_mm256_extract_epi64(v, 3))));
     }
     return Count;
   }

@@ -72,11 +72,8 @@ struct TAvx512Kernel {
       Mask = _mm512_set1_epi64(-1);
       for (int s = 0; s < Streams; ++s)
         v = _mm512_and_si512(v, Stream(Row[s] + w, At.Right[s], At.Left[s], Part));
-      if constexpr (Store) {
-        _mm512_mask_storeu_epi64(Out + w, Part, v);
-      } else {
-        Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
-      }
+      if constexpr (Store) _mm512_mask_storeu_epi64(Out + w, Part, v);
+      Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
     }
     return Sum(Total);
   }

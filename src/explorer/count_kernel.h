@@ -62,8 +62,8 @@ TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t
 // A kernel is a type with the two operations the count spends its time in:
 //   Combine<Streams, Store>(In, Out, From, Words, Row, Shift): Candidates In &
 //     every stream (Row[s] read Shift[s] bits on), from position From to the
-//     end of the block's Words: stored into Out (Store), or only counted;
-//     Words is a whole number of groups.
+//     end of the block's Words: counted, and stored into Out (Store); Words is
+//     a whole number of groups.
 //   SumRowPair(p): the sums of the row pair p.
 // The plain kernel, a word at a time.
 struct TPlainKernel {
@@ -76,10 +76,8 @@ struct TPlainKernel {
     for (std::size_t w = From / 64; w < Words; ++w, Mask = ~TWord(0)) {
       TWord v = In[w] & Mask;
       for (int s = 0; s < Streams; ++s) v &= ShiftedWord(Row[s], Shift[s], w);
-      if constexpr (Store)
-        Out[w] = v;
-      else
-        Count += std::uint64_t(std::popcount(v));
+      if constexpr (Store) Out[w] = v;
+      Count += std::uint64_t(std::popcount(v));
     }
     return Count;
   }

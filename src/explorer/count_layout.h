@@ -69,6 +69,10 @@ inline constexpr std::size_t TablePadWords = 8;
 // The third member's open blocks are cached per pair of residues only up to
 // this block modulus (Q * Q entries of Q blocks each).
 inline constexpr std::int32_t MaxPairCacheQ = 35;
+// Below a candidate per this many words of the blocks' rows, the depth-first
+// count takes the rest of a set from a list of the candidates (see ListLevel).
+inline constexpr std::size_t ListWordsPerMember = 1;
+inline constexpr std::size_t PairWordsPerMember = 4;
 // The block primes run up to 19: from this member on, a class's numbers are
 // above all of them.
 inline constexpr std::int64_t FirstBlockedMember = 23;

@@ -107,7 +107,7 @@ class TCounter final : public TClassCounter {
         std::fill_n(Row, From / 64, 0);
         Row[From / 64] &= ~TWord(0) << (From % 64);
       }
-      Pairs<1>(1, Y, Blocks_[1].data(), Open, G_[1].data(), GWords_[1]);
+      Pairs<1>(1, Y, Blocks_[1].data(), Open, G_[1].data(), GWords_[1], nullptr);
       return Count_;
     }
     for (std::size_t b = 0; b < Open; ++b) {
@@ -192,12 +192,82 @@ class TCounter final : public TClassCounter {
   template <int Streams>
   TARNWICK_INLINE void Level(int k, std::int32_t RhoJ, std::int32_t YJ);
 
+  // Candidates as a list: each open block's positions (its Y), in the blocks' order.
+  struct TGroup {
+    std::int32_t Rho;
+    std::uint32_t First, Size;                       // its positions in Y
+    std::array<std::uint8_t, MaxBlockPrimes> Res{};  // Rho mod P[i] (0 past Lay.Primes)
+  };
+  struct TList {
+    std::vector<TGroup> Groups;
+    std::vector<std::int32_t> Y;
+  };
+  // The candidates in F's open rows (of Words words), from the group of words
+  // that holds Y on: List's groups, the rows that hold some, with their number,
+  // and when they are few enough for a list (fewer than one per PerMember
+  // words of the rows), their positions too: whether they are.
+  // Sizes[b], if given, is the number in block b's row.
+  bool Gather(TList& List, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+              const TWord* F, std::size_t Words, const std::uint32_t* Sizes,
+              std::size_t PerMember);
+
+  // With members 1 ... k - 1 chosen, two more at rows R1 and R2 meet the
+  // conditions of subset S of the chosen in row Row[S] of G_(|S|+2), at bit
+  // Div[S] plus the sum of their Y.
+  // (ListLevel takes up to MaxLevelStreams of them; ListPairs twice as many.)
+  static constexpr std::size_t MaxLevelStreams = std::size_t(1) << (MaxSize - 4);
+  template <std::size_t N>
+  struct TPairRows {
+    std::uint32_t Group;  // R2's, for ListLevel
+    std::array<const TWord*, N> Row;
+    std::array<std::int32_t, N> Div;
+    // 1 when the two members' Y add up to Y at a bit set in every row, else 0
+    template <int Streams>
+    TARNWICK_INLINE unsigned Holds(std::int32_t Y) const {
+      static_assert(std::size_t(Streams) <= N);
+      TWord All = 1;
+      for (std::size_t S = 0; S < Streams; ++S) {
+        const std::size_t u = std::size_t(Div[S] + Y);
+        All &= Row[S][u / 64] >> (u % 64);
+      }
+      return unsigned(All & 1);
+    }
+  };
+  // [i]: the residues r mod P[i] of R1 + R2 for which none of those rows is
+  // empty, as bits r and r + P[i] (all set past Lay.Primes), so that two
+  // groups' residues index it without a division.
+  using TLive = std::array<std::uint64_t, MaxBlockPrimes>;
+  template <int Streams>
+  TLive LiveSums() const;
+  static TARNWICK_INLINE bool Live(const TLive& l, const TGroup& g1, const TGroup& g2) {
+    TWord All = 1;
+    for (std::size_t i = 0; i < MaxBlockPrimes; ++i) All &= l[i] >> (g1.Res[i] + g2.Res[i]);
+    return All & 1;
+  }
+  // The rows of two more members at R1 and R2.
+  template <int Streams, std::size_t N>
+  void PairRows(std::int32_t R1, std::int32_t R2, TPairRows<N>& Out) const;
+
+  // Members 1 ... k - 1 are chosen, and List holds every candidate for member
+  // k: the rest of the set comes from List alone, each member keeping of the
+  // candidates after it those whose sums with it hold a bit per subset of the
+  // earlier members; with few candidates this is less work than narrowing
+  // whole rows, and the blocks whose sums are empty rows are skipped as
+  // before (Streams = 2^(k - 1)).
+  template <int Streams>
+  void ListLevel(int k, const TList& List);
+
+  // Members 1 ... k - 1 chosen, the last two both from List, which holds the
+  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)).
+  template <int Streams>
+  void ListPairs(const TList& List);
+
   // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
   // words, open in Blocks) holds the candidates for member k above the latest:
   // counts the pairs that close a set (Streams = 2^(k - 1)).
   template <int Streams>
   TARNWICK_INLINE void Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
-                             const TWord* F, std::size_t Words);
+                             const TWord* F, std::size_t Words, const std::uint32_t* Sizes);
 
   const TLayout& Lay_;
   const TClassTables* c_ = nullptr;
@@ -223,6 +293,10 @@ class TCounter final : public TClassCounter {
   std::vector<TWord> Cand_;                    // [k][rho][word]: candidates for member k, k >= 2
   std::array<std::vector<TWord>, MaxSize> G_;  // [m]: G_m for the current first member
   std::array<std::size_t, MaxSize> GWords_{};  // [m]: words of a row of G_m
+  std::array<TList, MaxSize + 1> Lists_;       // [k]: candidates for member k, as lists
+  std::array<std::array<std::uint32_t, MaxBlocks>, MaxSize> Sizes_{};  // [k][b]: in Cand_'s row
+  // [k]: the groups of member k + 1's list worth reading, with their rows
+  std::array<std::vector<TPairRows<MaxLevelStreams>>, MaxSize + 1> Later_;
 };
 
 template <class Kernel>
@@ -293,6 +367,7 @@ void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t 
 
   const std::size_t Stride = std::size_t(Lay_.Q) * Lay_.BlockWords;
   TWord* Out = &Cand_[std::size_t(k) * Stride];
+  std::uint32_t* Sizes = Sizes_[std::size_t(k)].data();
   const std::size_t W0 = std::size_t(YJ) / 64 & ~(GroupWords - 1);
   std::array<const TWord*, Streams> Row;
   std::array<unsigned, Streams> Shift;
@@ -302,6 +377,7 @@ void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t 
     TWord* Into = Out + std::size_t(Rho) * Lay_.BlockWords;
     // the pairs read the rows from the group that holds YJ on
     std::fill_n(Into + W0, std::min(GroupWords, Lay_.BlockWords - W0), 0);
+    Sizes[b] = 0;
     if (std::size_t(From) >= Lay_.BlockWords * 64) continue;
     for (int s = 0; s < Streams; ++s) {
       std::int32_t t = Sum[std::size_t(s)].Mod + Rho, u = Sum[std::size_t(s)].Div;
@@ -313,19 +389,156 @@ void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t 
     const TWord* BlockIn =
         j == 1 ? G_[1].data() + std::size_t(Rho) * GWords_[1]
                : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
-    Kernel::template Combine<Streams, true>(BlockIn, Into, std::size_t(From), Lay_.BlockWords,
-                                            Row.data(), Shift.data());
+    Sizes[b] = std::uint32_t(Kernel::template Combine<Streams, true>(
+        BlockIn, Into, std::size_t(From), Lay_.BlockWords, Row.data(), Shift.data()));
   }
-  if (k + 2 == Lay_.K) return Pairs<Streams * 2>(k, YJ, Blocks, Open, Out, Lay_.BlockWords);
+  if (k + 2 == Lay_.K) {
+    return Pairs<Streams * 2>(k, YJ, Blocks, Open, Out, Lay_.BlockWords, Sizes);
+  }
+  if constexpr (Streams * 2 < (1 << (MaxSize - 3))) {
+    TList& List = Lists_[std::size_t(k)];
+    if (Gather(List, YJ, Blocks, Open, Out, Lay_.BlockWords, Sizes, ListWordsPerMember)) {
+      return ListLevel<Streams * 2>(k, List);
+    }
+    for (std::size_t b = 0; b < Open; ++b) {
+      const std::int32_t Rho = Blocks[b];
+      const std::int32_t From = YJ + (Rho <= RhoJ);
+      const TWord* Words = Out + std::size_t(Rho) * Lay_.BlockWords;
+      for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
+        for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
+          const std::int32_t Y = std::int32_t(w * 64) + std::countr_zero(Bits);
+          Add(k, Rho, Y);
+          Level<Streams * 2>(k + 1, Rho, Y);
+        }
+      }
+    }
+  }
+}
+
+template <class Kernel>
+bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* Blocks,
+                              std::size_t Open, const TWord* F, std::size_t Words,
+                              const std::uint32_t* Sizes, std::size_t PerMember) {
+  const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1);
+  List.Groups.clear();
+  std::size_t n = 0;
   for (std::size_t b = 0; b < Open; ++b) {
     const std::int32_t Rho = Blocks[b];
-    const std::int32_t From = YJ + (Rho <= RhoJ);
-    const TWord* Words = Out + std::size_t(Rho) * Lay_.BlockWords;
-    for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
-      for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
-        const std::int32_t Y = std::int32_t(w * 64) + std::countr_zero(Bits);
-        Add(k, Rho, Y);
-        if constexpr (Streams * 2 < (1 << (MaxSize - 3))) Level<Streams * 2>(k + 1, Rho, Y);
+    const TWord* Row = F + std::size_t(Rho) * Words;
+    std::uint32_t Size = 0;
+    if (Sizes) {
+      Size = Sizes[b];
+    } else {
+      for (std::size_t w = W0; w < Lay_.BlockWords; ++w) Size += std::uint32_t(std::popcount(Row[w]));
+    }
+    if (Size == 0) continue;
+    TGroup& g = List.Groups.emplace_back();
+    g.Rho = Rho;
+    g.First = std::uint32_t(n);
+    g.Size = Size;
+    for (int i = 0; i < Lay_.Primes; ++i) {
+      g.Res[std::size_t(i)] = Lay_.Mod[std::size_t(i)][std::size_t(Rho)];
+    }
+    n += Size;
+  }
+  if (n * PerMember > Open * Lay_.BlockWords) return false;
+  if (List.Y.size() < n) List.Y.resize(n);
+  std::int32_t* Into = List.Y.data();
+  for (const TGroup& g : List.Groups) {
+    const TWord* Row = F + std::size_t(g.Rho) * Words;
+    for (std::size_t w = W0; w < Lay_.BlockWords; ++w) {
+      for (TWord Bits = Row[w]; Bits; Bits &= Bits - 1) {
+        *Into++ = std::int32_t(w * 64) + std::countr_zero(Bits);
+      }
+    }
+  }
+  return true;
+}
+
+template <class Kernel>
+template <int Streams>
+typename TCounter<Kernel>::TLive TCounter<Kernel>::LiveSums() const {
+  TLive Live;
+  Live.fill(~TWord(0));
+  for (int i = 0; i < Lay_.Primes; ++i) {
+    const std::int32_t p = Lay_.P[std::size_t(i)];
+    std::uint32_t Mask = (std::uint32_t(1) << p) - 1;
+    for (std::size_t S = 0; S < Streams; ++S) {
+      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on
+      const std::size_t m = std::size_t(std::popcount(S)) + 2;
+      const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(Sums_[S].Mod)];
+      std::int32_t Dead1 = std::int32_t(c_->Empty[m][std::size_t(i)]) - t;
+      std::int32_t Dead2 =
+          std::int32_t(c_->Empty[m + 1][std::size_t(i)]) - t - XaMod_[std::size_t(i)];
+      if (Dead1 < 0) Dead1 += p;
+      if (Dead2 < 0) Dead2 += p;
+      if (Dead2 < 0) Dead2 += p;
+      Mask &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+    }
+    Live[std::size_t(i)] = Mask | TWord(Mask) << p;
+  }
+  return Live;
+}
+
+template <class Kernel>
+template <int Streams, std::size_t N>
+TARNWICK_INLINE void TCounter<Kernel>::PairRows(std::int32_t R1, std::int32_t R2,
+                                                TPairRows<N>& Out) const {
+  for (std::size_t S = 0; S < Streams; ++S) {
+    const std::size_t m = std::size_t(std::popcount(S)) + 2;
+    std::int32_t t = Sums_[S].Mod + R1 + R2, Div = Sums_[S].Div;
+    if (t >= Lay_.Q) t -= Lay_.Q, ++Div;
+    if (t >= Lay_.Q) t -= Lay_.Q, ++Div;
+    Out.Row[S] = G_[m].data() + std::size_t(t) * GWords_[m];
+    Out.Div[S] = Div;
+  }
+}
+
+template <class Kernel>
+template <int Streams>
+void TCounter<Kernel>::ListLevel(int k, const TList& List) {
+  const TLive Open = LiveSums<Streams>();
+  TList& Next = Lists_[std::size_t(k + 1)];
+  if (Next.Y.size() < List.Y.size()) Next.Y.resize(List.Y.size());
+  std::vector<TPairRows<MaxLevelStreams>>& Later = Later_[std::size_t(k)];
+  const std::size_t Groups = List.Groups.size();
+  for (std::size_t g1 = 0; g1 < Groups; ++g1) {
+    if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+    const TGroup& G1 = List.Groups[g1];
+    // the groups after member k's whose rows the pair's sums leave open
+    Later.clear();
+    TPairRows<MaxLevelStreams> Rows;
+    for (std::size_t g2 = g1; g2 < Groups; ++g2) {
+      if (!Live(Open, G1, List.Groups[g2])) continue;
+      Rows.Group = std::uint32_t(g2);
+      PairRows<Streams>(G1.Rho, List.Groups[g2].Rho, Rows);
+      Later.push_back(Rows);
+    }
+    for (std::uint32_t i = G1.First; i < G1.First + G1.Size; ++i) {
+      const std::int32_t Y1 = List.Y[i];
+      Next.Groups.clear();
+      std::int32_t* Into = Next.Y.data();
+      for (const TPairRows<MaxLevelStreams>& r : Later) {
+        const std::size_t g2 = r.Group;
+        const TGroup& G2 = List.Groups[g2];
+        const std::int32_t* Start = Into;
+        // without a branch per candidate, whose outcome no processor could guess
+        for (std::uint32_t j = g2 == g1 ? i + 1 : G2.First; j < G2.First + G2.Size; ++j) {
+          *Into = List.Y[j];
+          Into += r.template Holds<Streams>(Y1 + List.Y[j]);
+        }
+        if (Into != Start) {
+          TGroup& g = Next.Groups.emplace_back(G2);
+          g.First = std::uint32_t(Start - Next.Y.data());
+          g.Size = std::uint32_t(Into - Start);
+        }
+      }
+      if (Into - Next.Y.data() < 2) continue;
+      Add(k, G1.Rho, Y1);
+      if (k + 3 == Lay_.K) {
+        ListPairs<Streams * 2>(Next);
+      } else if constexpr (Streams * 2 < (1 << (MaxSize - 3))) {
+        ListLevel<Streams * 2>(k + 1, Next);
       }
     }
   }
@@ -333,37 +546,60 @@ void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t 
 
 template <class Kernel>
 template <int Streams>
-void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
-                     const TWord* F, std::size_t Words) {
-  const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
-  // The streams: every subset S of members 1 ... k - 1, as (|S| + 2, sum).
-  std::array<int, Streams> M{};
-  for (std::size_t S = 0; S < Streams; ++S) M[S] = std::popcount(S) + 2;
-  std::uint64_t Twice = 0, Once = 0, Same = 0;
-  for (std::size_t i = 0; i < Open; ++i) {
+void TCounter<Kernel>::ListPairs(const TList& List) {
+  const TLive Open = LiveSums<Streams>();
+  const std::size_t Groups = List.Groups.size();
+  std::uint64_t n = 0;
+  for (std::size_t g1 = 0; g1 < Groups; ++g1) {
     if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
-    const std::int32_t R = Blocks[i];
-    const TWord* FR = F + std::size_t(R) * Words;
-    // the rows open for d, with c in row R: c is the latest of S with c added
-    std::array<TSum, Streams> Sum{};
-    for (std::size_t S = 0; S < Streams; ++S) {
-      Sum[S] = {0, Sums_[S].Mod + R};
-      if (Sum[S].Mod >= Lay_.Q) Sum[S].Mod -= Lay_.Q;
+    const TGroup& G1 = List.Groups[g1];
+    for (std::size_t g2 = g1; g2 < Groups; ++g2) {
+      const TGroup& G2 = List.Groups[g2];
+      if (!Live(Open, G1, G2)) continue;
+      TPairRows<std::size_t(Streams)> r;
+      PairRows<Streams>(G1.Rho, G2.Rho, r);
+      for (std::uint32_t i = G1.First; i < G1.First + G1.Size; ++i) {
+        const std::int32_t Y1 = List.Y[i];
+        for (std::uint32_t j = g2 == g1 ? i + 1 : G2.First; j < G2.First + G2.Size; ++j) {
+          n += r.template Holds<Streams>(Y1 + List.Y[j]);
+        }
+      }
     }
-    const auto [Rows, OpenD] = OpenFor<Streams>(k + 1, R, M, Sum);
-    for (std::size_t d = 0; d < OpenD; ++d) {
-      const std::int32_t D = Rows[d];
-      if (D < R) continue;
-      TRowPair<Streams> p{FR, W0, Lay_.BlockWords, F + std::size_t(D) * Words + W0, Span,
-                          {}, {}, D == R};
+  }
+  Count_ += n;
+}
+
+template <class Kernel>
+template <int Streams>
+void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+                             const TWord* F, std::size_t Words, const std::uint32_t* Sizes) {
+  TList& List = Lists_[std::size_t(k)];
+  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PairWordsPerMember)) {
+    return ListPairs<Streams>(List);
+  }
+  const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
+  const TLive Sums = LiveSums<Streams>();
+  std::uint64_t Twice = 0, Once = 0, Same = 0;
+  const std::size_t Groups = List.Groups.size();
+  for (std::size_t g1 = 0; g1 < Groups; ++g1) {
+    if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+    const TGroup& G1 = List.Groups[g1];
+    for (std::size_t g2 = g1; g2 < Groups; ++g2) {
+      const TGroup& G2 = List.Groups[g2];
+      if (!Live(Sums, G1, G2)) continue;
+      // c from the row with fewer candidates, d over the other's words
+      const bool Swap = G2.Size < G1.Size;
+      const TWord* FR = F + std::size_t(Swap ? G2.Rho : G1.Rho) * Words;
+      const TWord* FD = F + std::size_t(Swap ? G1.Rho : G2.Rho) * Words;
+      TRowPair<Streams> p{FR, W0, Lay_.BlockWords, FD + W0, Span, {}, {}, g1 == g2};
+      TPairRows<std::size_t(Streams)> r;
+      PairRows<Streams>(G1.Rho, G2.Rho, r);
       for (std::size_t S = 0; S < Streams; ++S) {
-        const std::size_t m = std::size_t(M[S]);
-        const std::int32_t t = Sums_[S].Mod + R + D;
-        p.Row[S] = G_[m].data() + std::size_t(t % Lay_.Q) * GWords_[m];
-        p.Offset[S] = std::size_t(Sums_[S].Div + t / Lay_.Q) + W0 * 64;
+        p.Row[S] = r.Row[S];
+        p.Offset[S] = std::size_t(r.Div[S]) + W0 * 64;
       }
       const TPairSums n = Kernel::SumRowPair(p);
-      (D == R ? Once : Twice) += n.Pairs;
+      (g1 == g2 ? Once : Twice) += n.Pairs;
       Same += n.Same;
     }
   }

@@ -1,0 +1,132 @@
+// The count's depth-first counter on tables of random bits, against a brute
+// force reading the same bits: whatever the tables hold, a set of positions
+// counts when every m of its members sum to a bit set in table m. Random
+// tables, unlike the primes, hold sets of five and six members in numbers and
+// make the candidates as dense or as sparse as asked, so that every way the
+// counter narrows them (whole rows, lists, blocks) is taken.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "count_layout.h"
+#include "counter_api.h"
+#include "explorer.h"
+
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::family;
+
+struct TCase {
+  int K;
+  std::int32_t Positions;
+  std::array<double, MaxSize + 1> Density;  // [m]: of the bits of table m
+};
+
+// Random tables for Lay, with the rows that the block primes' residues mark
+// empty cleared, as the primes' tables have them.
+TClassTables RandomTables(const TLayout& Lay, const TCase& c, std::mt19937_64& Random) {
+  TClassTables t;
+  for (int m = 1; m <= Lay.K; ++m) {
+    const std::size_t Words = t.RowWords[std::size_t(m)] = RowWords(Lay, m) + TablePadWords;
+    for (int i = 0; i < Lay.Primes; ++i) {
+      t.Empty[std::size_t(m)][std::size_t(i)] = std::uint8_t(Random() % std::uint64_t(Lay.P[std::size_t(i)]));
+    }
+    std::bernoulli_distribution Set(c.Density[std::size_t(m)]);
+    std::vector<TWord>& Bits = t.Bits[std::size_t(m)];
+    Bits.assign(Words * std::size_t(Lay.Q), 0);
+    for (std::int32_t Sigma = 0; Sigma < Lay.Q; ++Sigma) {
+      bool Empty = false;
+      for (int i = 0; i < Lay.Primes; ++i) {
+        Empty |= Sigma % Lay.P[std::size_t(i)] == t.Empty[std::size_t(m)][std::size_t(i)];
+      }
+      for (std::size_t u = 0; u < Words * 64 && !Empty; ++u) {
+        // the members themselves only within the positions
+        if (m == 1 && Sigma + std::int64_t(Lay.Q) * std::int64_t(u) >= Lay.Positions) break;
+        if (Set(Random)) Bits[std::size_t(Sigma) * Words + u / 64] |= TWord(1) << (u % 64);
+      }
+    }
+  }
+  return t;
+}
+
+bool Bit(const TLayout& Lay, const TClassTables& t, int m, std::int64_t Sum) {
+  const std::size_t u = std::size_t(Sum / Lay.Q);
+  return t.Row(m, std::int32_t(Sum % Lay.Q))[u / 64] >> (u % 64) & 1;
+}
+
+// The sets of members (the positions whose bit of table 1 is set) that start
+// with Members[i0], grown member by member in ascending order.
+std::uint64_t BruteForce(const TLayout& Lay, const TClassTables& t,
+                         const std::vector<std::int64_t>& Members, std::size_t i0) {
+  std::vector<std::int64_t> Sums{0, Members[i0]};  // [mask of the members so far]
+  std::vector<int> Sizes{0, 1};
+  std::uint64_t n = 0;
+  const auto Grow = [&](auto& Self, std::size_t From, std::size_t Chosen) -> void {
+    if (Chosen == std::size_t(Lay.K)) {
+      ++n;
+      return;
+    }
+    const std::size_t Bit0 = std::size_t(1) << Chosen;
+    Sums.resize(2 * Bit0);
+    Sizes.resize(2 * Bit0);
+    for (std::size_t i = From; i < Members.size(); ++i) {
+      const std::int64_t x = Members[i];
+      bool Fits = true;
+      for (std::size_t s = 0; s < Bit0 && Fits; ++s) {
+        Sums[s | Bit0] = Sums[s] + x;
+        Sizes[s | Bit0] = Sizes[s] + 1;
+        Fits = Bit(Lay, t, Sizes[s | Bit0], Sums[s | Bit0]);
+      }
+      if (Fits) Self(Self, i + 1, Chosen + 1);
+    }
+  };
+  Grow(Grow, i0 + 1, 1);
+  return n;
+}
+
+TEST(Counter, CountsRandomTablesAsTheBruteForce) {
+  // dense candidates (read as whole rows), sparse ones (as lists), and both
+  // within one count as the members add up
+  const TCase Cases[] = {
+      {2, 3000, {0, 0.3, 0.5}},
+      {3, 3000, {0, 0.3, 0.5, 0.5}},
+      {3, 20000, {0, 0.02, 0.3, 0.5}},
+      {4, 3000, {0, 0.2, 0.5, 0.6, 0.6}},
+      {4, 20000, {0, 0.03, 0.4, 0.6, 0.6}},
+      {5, 3000, {0, 0.15, 0.5, 0.8, 0.8, 0.8}},
+      {5, 20000, {0, 0.02, 0.5, 0.9, 0.9, 0.9}},
+      {6, 3000, {0, 0.1, 0.5, 0.9, 0.9, 0.9, 0.9}},
+      {6, 6000, {0, 0.05, 0.6, 0.95, 0.95, 0.95, 0.95}},
+  };
+  std::mt19937_64 Random(24);
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(std::to_string(c.K) + " members, " + std::to_string(c.Positions) + " positions");
+    // modulus 1 and members from 23 on: every block prime that leaves the rows long enough
+    const TLayout Lay = MakeLayout(c.K, 1, FirstBlockedMember, FirstBlockedMember + c.Positions - 2);
+    ASSERT_EQ(Lay.Positions, c.Positions);
+    ASSERT_GT(Lay.Primes, 0);
+    const TClassTables t = RandomTables(Lay, c, Random);
+    std::vector<std::int64_t> Members;
+    for (std::int64_t x = 0; x < Lay.Positions; ++x) {
+      if (Bit(Lay, t, 1, x)) Members.push_back(x);
+    }
+    std::uint64_t Want = 0;
+    for (std::size_t i = 0; i < Members.size(); ++i) Want += BruteForce(Lay, t, Members, i);
+    ASSERT_GT(Want, 0u);
+    for (const std::string& Kernel : CountKernels()) {
+      const auto Counter = ChosenKernel(Kernel.c_str()).MakeCounter(Lay);
+      std::uint64_t Got = 0;
+      for (const std::int64_t x : Members) {
+        Got += Counter->Run(t, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q), nullptr);
+      }
+      EXPECT_EQ(Got, Want) << Kernel;
+    }
+  }
+}
+
+}  // namespace
