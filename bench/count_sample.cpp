@@ -2,12 +2,12 @@
 // one thread, its sum and time, and the whole count's time on one core that
 // the sample's share of the tasks' weight gives.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "count_runs.h"
 #include "counter_api.h"
-#include <cstdint>
 
 int main(int argc, char** argv) {
   using namespace tarnwick;

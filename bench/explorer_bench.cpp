@@ -100,6 +100,7 @@ int main() {
   const TRow Rows[] = {
       {{4, 3}, 1, 0},   {{4, 3}, 0, 0}, {{5, 3}, 1, 0.06}, {{5, 3}, 0, 0},    {{6, 3}, 1, 6},
       {{6, 3}, 0, 0.6}, {{4, 4}, 1, 0}, {{5, 4}, 1, 0},    {{5, 4}, 0, 0.04}, {{6, 4}, 0, 1.5},
+      {{6, 5}, 0, 0},   {{6, 6}, 0, 0},
   };
   std::printf(
       "| digits | size | sets found | cores | time (median) | budget |"
@@ -135,7 +136,9 @@ int main() {
   std::printf("\n|---|---|---|");
   for (std::size_t i = 0; i < Kernels.size(); ++i) std::printf("---|");
   std::printf("\n");
-  for (const TRow& Row : {TRow{{5, 4}, 1, 0}, TRow{{6, 3}, 0, 0}, TRow{{6, 4}, 0, 0}}) {
+  // (five members: mostly lists of candidates, which the kernels do not read)
+  for (const TRow& Row : {TRow{{5, 4}, 1, 0}, TRow{{6, 3}, 0, 0}, TRow{{6, 4}, 0, 0},
+                          TRow{{6, 5}, 0, 0}}) {
     const int Jobs = Row.Jobs ? Row.Jobs : Cores;
     std::printf("| %d | %d | %d |", Row.Family.Digits, Row.Family.Size, Jobs);
     for (const std::string& k : Kernels) {

@@ -29,6 +29,10 @@ echo "## The family explorer, counting"
 echo
 "$bin/explorer_bench"
 echo
+echo "Seven digits, on a sample of the tasks (one core):"
+echo
+for k in "4 2000" "5 5000" "6 2000"; do "$bin/count_sample" 7 $k; done
+echo
 if [ -x "$bin/tarnwick-mpi" ]; then
   echo "## The count across the ranks of mpirun"
   echo

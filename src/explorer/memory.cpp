@@ -46,6 +46,10 @@ TLayoutMemory LayoutMemory(const TLayout& Lay) {
   // the open-block caches: entries of Q blocks, a size, a stamp and the allowed residues
   const std::uint64_t Q = std::uint64_t(Lay.Q), Entry = Q * 2 + 8 + 4 * MaxBlockPrimes;
   Thread += (Q * Entry + (Lay.CachesPairs() ? Q * Q * Entry : 0) + 7) / 8;
+  // the candidates as lists, a position (4 bytes) per word of a level's rows at
+  // the most, with their groups and the groups' rows (64 bytes each), and the
+  // rows' sizes (4 bytes per block and level)
+  Thread += (std::uint64_t(Lay.K) * (Q * Lay.BlockWords * 4 + Q * 64) + MaxSize * MaxBlocks * 4) / 8;
   return {Tables * sizeof(TWord), Thread * sizeof(TWord)};
 }
 
