@@ -37,6 +37,16 @@ namespace {  // see count_kernel.h: a copy per kernel's file
 // runs over the whole of F's row: the rows of F are read from one word on,
 // and a pair of rows (R, R') gives the same sum as (R', R), so only R <= R' is
 // read, the sum counted twice when R < R'.
+//
+// Deeper in a set the candidates are few (at seven digits about 80 for the
+// third of five members, spread over some 20 rows of 32 words, and almost none
+// for the fourth): reading whole rows for each would be mostly reading zeros.
+// So a level whose candidates are fewer than the words of its open rows takes
+// them out as a list, and the rest of the set is chosen from the list alone:
+// a member keeps, of the candidates after it, those whose sum with it sets the
+// bit of each subset S of the earlier members in G_(|S|+2), and the pairs
+// are counted the same way, one by one. A pair of rows whose residues add up
+// to an empty row of some G is never compared, as the blocks are skipped.
 template <class Kernel>
 class TCounter final : public TClassCounter {
  public:
