@@ -127,9 +127,49 @@ done <<'CASES'
 0.3 --digits 6 --size 2 --format csv
 CASES
 
-# On a terminal a long search shows a progress bar on standard error; --no-progress hides it.
-# The run is interrupted once the bar is there (or, without one, after three seconds).
+# On a terminal a long search shows a progress bar on standard error, which never shares a
+# line with other text: it grows to 100 % and is erased before the result, a message or the
+# sets are written, on either stream. screen LOG is what a terminal shows once LOG (script's
+# record, its own lines left out) is written to it: a carriage return goes back to the start
+# of the line and ESC [ K erases to its end. shares LOG: the percentages the bar showed.
+screen() {
+  awk '/^Script (started|done) on / { next }
+    { line = ""; n = split($0, piece, "\r")
+      for (i = 1; i <= n; i++) {
+        at = 0; m = split(piece[i], part, "\033\\[K")
+        for (j = 1; j <= m; j++) {
+          line = substr(line, 1, at) part[j] substr(line, at + length(part[j]) + 1)
+          at += length(part[j])
+          if (j < m) line = substr(line, 1, at)
+        }
+      }
+      if (line != "") print line }' "$1"
+}
+shares() { grep -ao '[0-9]*%' "$1" | tr -d %; }
 if command -v script >/dev/null; then
+  # where standard output goes|arguments|exit code|lines the screen ends with|what each is
+  while IFS='|' read -r to args rc lines pattern; do
+    log="$work/tty.log" out=
+    [ "$to" = file ] && out=">$work/tty.out"
+    script -qfec "$cli $args $out" "$log" </dev/null >/dev/null 2>&1
+    got=$?
+    [ $got -eq "$rc" ] || fail "terminal ($args): exit $got, want $rc"
+    screen "$log" >"$work/tty.screen"
+    [ "$(wc -l <"$work/tty.screen")" -eq "$lines" ] && ! grep -qvE "$pattern" "$work/tty.screen" ||
+      fail "terminal ($args $out): the screen is not $lines lines of $pattern: $(tail -n 3 "$work/tty.screen" | cat -A)"
+    shares "$log" | awk 'NR > 1 && $1 < last { down = 1 } $1 > 0 && $1 < 100 { mid = 1 }
+      { last = $1 } END { exit !(NR && !down && mid && last == 100) }' ||
+      fail "terminal ($args): the bar did not grow to 100 %: $(shares "$log" | tr '\n' ' ')"
+  done <<'CASES'
+tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+file|--digits 6 --size 4 --count --jobs 3|0|0|
+tty|--smallest --size 5 --below 400000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 400000$
+tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+CASES
+  [ "$(cat "$work/tty.out" 2>/dev/null)" = 3024555 ] || fail "terminal: the count is not in the file"
+
+  # Interrupted once the bar is there (or, without one, after three seconds): the message
+  # is alone on the screen. --no-progress draws no bar.
   for flag in "" --no-progress; do
     log="$work/tty$flag.log"
     wait_for='for i in $(seq 300); do grep -q % '"$log"' && break; sleep 0.1; done'
@@ -141,7 +181,8 @@ if command -v script >/dev/null; then
     else
       grep -q '%' "$log" && fail "--no-progress still drew a bar"
     fi
-    grep -q 'incomplete' "$log" || fail "terminal run ($flag): not interrupted as planned"
+    [ "$(screen "$log")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
+      fail "terminal run ($flag): the screen is not the interruption alone: $(screen "$log" | cat -A)"
   done
 fi
 

@@ -110,6 +110,7 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
         Done = 0;
       }
     }
+    if (Done > 0) DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
     Total += Count;
     std::lock_guard Hold(Lock);
     if (--Running == 0) Finished.notify_all();
@@ -122,6 +123,8 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
       if (Options.Progress) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
     }
   }
+  // the share all tasks add up to, less what rounding lost
+  if (Options.Progress && !Stopped()) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
   return Stopped() ? 0 : Total.load();
 }
 

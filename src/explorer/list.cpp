@@ -240,11 +240,14 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 
   std::vector<std::jthread> Pool;
   for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
-  Output.Drain(Write, [&] {
+  const auto Report = [&] {
     if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
-  });
+  };
+  Output.Drain(Write, Report);
   Pool.clear();
-  return !Stopped(Options.Stop);
+  if (Stopped(Options.Stop)) return false;
+  if (g.TotalWeight > 0) Report();  // the last tasks' share too
+  return true;
 }
 
 std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options) {
