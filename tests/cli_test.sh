@@ -94,13 +94,32 @@ extra|'extra'
 --count --format csv|--count and --format
 --jobs 0|'0'
 --no-progress=yes|--no-progress takes no value
+foo=bar|unknown argument 'foo=bar'
 CASES
 
-# A run that needs more memory than is available is refused before it starts,
-# saying how much it needs (listing 8-digit primes needs hundreds of GiB).
-run memory 2 --digits 8 --format csv
-[ -s "$work/memory.out" ] && fail "memory: wrote to standard output"
-grep -q 'needs about [0-9.]* GiB of memory' "$work/memory.err" || fail "memory: $(cat "$work/memory.err")"
+# A run that needs more memory than is available is refused before it starts, saying how
+# much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how
+# much is available, as the system counts it (its figure moves while the tests run). A run
+# that would fit here is not tried. Where it is not refused, the limit on its address space
+# ends it at once (not in the sanitized build, whose shadow memory needs the space).
+have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
+limit="ulimit -v $((2 << 20))"
+[ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
+while read -r low high args; do
+  awk -v h="$have" -v l="$low" 'BEGIN { exit !(h < l) }' || continue
+  # shellcheck disable=SC2086
+  (eval "$limit" && exec "$cli" $args) >"$work/memory.out" 2>"$work/memory.err"
+  rc=$?
+  [ $rc -eq 2 ] || fail "memory ($args): exit $rc, want 2"
+  [ -s "$work/memory.out" ] && fail "memory ($args): wrote to standard output"
+  read -r need avail < <(sed -n 's/.* needs about \([0-9.]*\) GiB of memory; \([0-9.]*\) GiB is available$/\1 \2/p' "$work/memory.err")
+  awk -v n="${need:-0}" -v a="${avail:-0}" -v lo="$low" -v hi="$high" -v h="$have" \
+    'BEGIN { exit !(n >= lo && n <= hi && a >= h / 2 && a <= h * 2) }' ||
+    fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
+done <<'CASES'
+300 500 --digits 8 --format csv
+80 120 --digits 8 --size 4 --format csv
+CASES
 
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
 # build, the search), says the output is incomplete, and fails. What is timed is
@@ -125,6 +144,7 @@ done <<'CASES'
 0.05 --digits 7 --size 3 --count
 1 --digits 7 --size 3 --count
 0.3 --digits 6 --size 2 --format csv
+1 --digits 7 --format csv
 CASES
 
 # On a terminal a long search shows a progress bar on standard error, which never shares a
