@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "count_runs.h"
 #include "explorer.h"
 
 namespace {
@@ -38,7 +39,20 @@ class TBruteForce {
   TSets Sets(int K, bool Distinct = false) const {
     TSets Out;
     std::vector<std::int64_t> Set;
-    Grow(std::size_t(K), Distinct, 0, Set, Out);
+    Grow(std::size_t(K), Distinct, Primes_, 0, Set, Out);
+    return Out;
+  }
+
+  // Only the sets whose smallest member is Lo, a prime: their other members are the
+  // primes whose mean with it is prime.
+  TSets SetsOfTheFirst(int K) const {
+    std::vector<std::int64_t> Pool;
+    for (const std::int64_t p : Primes_) {
+      if (p > Primes_[0] && MeansArePrime({Primes_[0], p})) Pool.push_back(p);
+    }
+    TSets Out;
+    std::vector<std::int64_t> Set{Primes_[0]};
+    GrowPaired(std::size_t(K), Pool, Set, Out);
     return Out;
   }
 
@@ -69,15 +83,34 @@ class TBruteForce {
     return Means.size() == n - 1;
   }
 
-  void Grow(std::size_t K, bool Distinct, std::size_t From, std::vector<std::int64_t>& Set,
-            TSets& Out) const {
+  // Sets grow by members of Pool from its From-th on.
+  void Grow(std::size_t K, bool Distinct, const std::vector<std::int64_t>& Pool, std::size_t From,
+            std::vector<std::int64_t>& Set, TSets& Out) const {
     if (Set.size() == K) {
       if (!Distinct || MeansDiffer(Set)) Out.push_back(Set);
       return;
     }
-    for (std::size_t i = From; i < Primes_.size(); ++i) {
-      Set.push_back(Primes_[i]);
-      if (MeansArePrime(Set)) Grow(K, Distinct, i + 1, Set, Out);
+    for (std::size_t i = From; i < Pool.size(); ++i) {
+      Set.push_back(Pool[i]);
+      if (MeansArePrime(Set)) Grow(K, Distinct, Pool, i + 1, Set, Out);
+      Set.pop_back();
+    }
+  }
+
+  // The same where Pool is only of primes whose means with every member of Set are prime:
+  // a member's pool is narrowed to them for the next.
+  void GrowPaired(std::size_t K, const std::vector<std::int64_t>& Pool,
+                  std::vector<std::int64_t>& Set, TSets& Out) const {
+    if (Set.size() == K) return Out.push_back(Set);
+    for (std::size_t i = 0; i < Pool.size(); ++i) {
+      Set.push_back(Pool[i]);
+      if (MeansArePrime(Set)) {
+        std::vector<std::int64_t> Next;
+        for (std::size_t j = i + 1; j < Pool.size(); ++j) {
+          if (Prime((Pool[i] + Pool[j]) / 2) && (Pool[i] + Pool[j]) % 2 == 0) Next.push_back(Pool[j]);
+        }
+        GrowPaired(K, Next, Set, Out);
+      }
       Set.pop_back();
     }
   }
@@ -198,6 +231,26 @@ TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
       EXPECT_EQ(CountFamily({5, K}, {.Jobs = 4, .Kernel = Kernel.c_str()}), Listed)
           << K << " members, " << Kernel;
     }
+  }
+}
+
+// Five members, where the count restores a cached member's open residues for the members
+// after it: no family the tests can count in full has such a set. The sets whose smallest
+// member is that of the smallest set, {209173, 322573, 536773, 1217893, 2484733}, up to its
+// largest, counted as the count counts the sets of each smallest member, by every kernel.
+TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
+  constexpr std::int64_t First = 209173, Hi = 2484733;
+  const TSets Want = TBruteForce(First, Hi).SetsOfTheFirst(5);
+  ASSERT_FALSE(Want.empty());
+  EXPECT_EQ(Want.front(), (std::vector<std::int64_t>{First, 322573, 536773, 1217893, Hi}));
+  using namespace family;
+  const TPrimeTable IsPrime = Sieve(Hi);
+  TCountRuns Runs;
+  Runs.Add(MakeLayout(5, ClassModulus({.Size = 5, .Below = Hi + 1}), First, Hi), IsPrime, First);
+  ASSERT_TRUE(Runs.MakeTables(IsPrime, 2, nullptr));
+  ASSERT_EQ(Runs.Tasks.size(), 1u);
+  for (const std::string& Kernel : CountKernels()) {
+    EXPECT_EQ(RunTasks(Runs, {.Jobs = 1, .Kernel = Kernel.c_str()}), Want.size()) << Kernel;
   }
 }
 

@@ -64,6 +64,7 @@ bool TCountRuns::MakeTables(const TPrimeTable& IsPrime, int Jobs, const std::ato
 
 TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   TCountRuns Runs;
+  Runs.Tasks.reserve(PrimesOf(f));  // grown, it would take up to three times as much
   const auto [Lo, Hi] = MemberRange(f);
   if (f.Below != 0) {
     // Sets whose smallest member is below the blocks' primes: one task each,

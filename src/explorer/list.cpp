@@ -72,6 +72,7 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   const std::int32_t L = ClassModulus(f);
   std::map<std::int32_t, std::size_t> ClassOf;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Order;  // (class, index) by prime
+  Order.reserve(family::PrimesOf(f));  // grown, it would take up to three times as much
   std::size_t SpecialClass = SIZE_MAX;
   for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (!g.IsPrime[std::size_t(p)]) continue;
@@ -110,6 +111,7 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
     });
   }
 
+  g.Tasks.reserve(Order.size());
   for (auto [Class, Index] : Order) {
     const std::uint64_t Rest = g.Classes[Class].Members.size() - Index - 1;
     if (Rest + 1 < std::uint64_t(f.Size)) continue;
