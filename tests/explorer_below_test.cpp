@@ -234,10 +234,10 @@ TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
   }
 }
 
-// Five members, where the count restores a cached member's open residues for the members
-// after it: no family the tests can count in full has such a set. The sets whose smallest
-// member is that of the smallest set, {209173, 322573, 536773, 1217893, 2484733}, up to its
-// largest, counted as the count counts the sets of each smallest member, by every kernel.
+// Five members, of which no family the tests can count in full has a set: the sets whose
+// smallest member is that of the smallest set, {209173, 322573, 536773, 1217893, 2484733},
+// up to its largest, counted as the count counts the sets of each smallest member, by every
+// kernel.
 TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
   constexpr std::int64_t First = 209173, Hi = 2484733;
   const TSets Want = TBruteForce(First, Hi).SetsOfTheFirst(5);
