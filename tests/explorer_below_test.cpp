@@ -107,7 +107,8 @@ class TBruteForce {
       if (MeansArePrime(Set)) {
         std::vector<std::int64_t> Next;
         for (std::size_t j = i + 1; j < Pool.size(); ++j) {
-          if (Prime((Pool[i] + Pool[j]) / 2) && (Pool[i] + Pool[j]) % 2 == 0) Next.push_back(Pool[j]);
+          const std::int64_t Sum = Pool[i] + Pool[j];
+          if (Sum % 2 == 0 && Prime(Sum / 2)) Next.push_back(Pool[j]);
         }
         GrowPaired(K, Next, Set, Out);
       }

@@ -309,7 +309,8 @@ TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
       ASSERT_EQ(CountFamily(f, {.Jobs = 4}), 7349189229u);
     } else {
       std::atomic<bool> Stop{false};
-      ExploreFamily(f, {.Jobs = 4, .Stop = &Stop}, [&](std::span<const std::int32_t>) { Stop = true; });
+      ExploreFamily(f, {.Jobs = 4, .Stop = &Stop},
+                    [&](std::span<const std::int32_t>) { Stop = true; });
     }
     const std::uint64_t Used = (PeakKiB() - Start) * 1024;
     EXPECT_GT(Used, std::uint64_t(10) << 20);  // the prime table alone

@@ -125,7 +125,9 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
     }
   }
   // the share all tasks add up to, less what rounding lost
-  if (Options.Progress && !Stopped()) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
+  if (Options.Progress && !Stopped()) {
+    Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
+  }
   return Stopped() ? 0 : Total.load();
 }
 

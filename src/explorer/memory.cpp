@@ -63,8 +63,8 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   if (f.Digits < 2 && f.Below == 0) return Sieve + Tasks;
   const std::uint64_t Workers = std::uint64_t(std::max(Jobs, 1));
   const TLayoutMemory Main = LayoutMemory(MakeLayout(f));
-  std::uint64_t Bytes = Sieve + Tasks + Classes(ClassModulus(f)) * Main.Class +
-                        Workers * (Main.Thread + WorkerBytes);
+  std::uint64_t Bytes =
+      Sieve + Tasks + Classes(ClassModulus(f)) * Main.Class + Workers * (Main.Thread + WorkerBytes);
   if (f.Below != 0) {
     // a class each for the primes below FirstBlockedMember, the largest that of SpecialMember
     const std::int32_t s = SpecialMember(f.Size);
