@@ -59,8 +59,9 @@ class TBruteForce {
  private:
   bool Prime(std::int64_t n) const { return n >= 0 && IsPrime_[std::size_t(n)]; }
 
+  // The largest subsets first: they fail most.
   bool MeansArePrime(const std::vector<std::int64_t>& Set) const {
-    for (std::size_t Mask = 1; Mask < (std::size_t(1) << Set.size()); ++Mask) {
+    for (std::size_t Mask = (std::size_t(1) << Set.size()) - 1; Mask > 0; --Mask) {
       std::int64_t Sum = 0, Count = 0;
       for (std::size_t i = 0; i < Set.size(); ++i) {
         if (Mask >> i & 1) Sum += Set[i], ++Count;
