@@ -123,10 +123,11 @@ CASES
 
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
 # build, the search), says the output is incomplete, and fails. What is timed is
-# the stop, from the signal to the exit; TARNWICK_SLOWDOWN scales the allowance
-# for a slower build.
-allow=$(awk -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print 0.5 * s }')
-while read -r after args; do
+# the stop, from the signal to the exit, within its allowance: a seven-digit pair
+# graph's class takes over a gigabyte, which a busy machine takes its time to give
+# back, but seconds to build. TARNWICK_SLOWDOWN scales the allowance for a slower build.
+while read -r after allow args; do
+  allow=$(awk -v a="$allow" -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print a * s }')
   # shellcheck disable=SC2086
   spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
   sleep "$after"
@@ -141,10 +142,10 @@ while read -r after args; do
   grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
 done <<'CASES'
-0.05 --digits 7 --size 3 --count
-1 --digits 7 --size 3 --count
-0.3 --digits 6 --size 2 --format csv
-1 --digits 7 --format csv
+0.05 0.5 --digits 7 --size 3 --count
+1 0.5 --digits 7 --size 3 --count
+0.3 0.5 --digits 6 --size 2 --format csv
+1 1.5 --digits 7 --format csv
 CASES
 
 # On a terminal a long search shows a progress bar on standard error, which never shares a
