@@ -244,9 +244,11 @@ TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
 // of a later member that a cached earlier one leaves open is read whatever came before.
 TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
   constexpr std::int64_t First = 209173, Hi = 2484733;
-  const TSets Want = TBruteForce(First, Hi).SetsOfTheFirst(5);
-  ASSERT_FALSE(Want.empty());
-  EXPECT_EQ(Want.front(), (std::vector<std::int64_t>{First, 322573, 536773, 1217893, Hi}));
+  // The brute force finds that one set alone; sanitized, it takes minutes on a busy machine.
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(TBruteForce(First, Hi).SetsOfTheFirst(5),
+            (TSets{{First, 322573, 536773, 1217893, Hi}}));
+#endif
   using namespace family;
   const TPrimeTable IsPrime = Sieve(Hi);
   const std::int32_t L = ClassModulus({.Size = 5, .Below = Hi + 1});
@@ -257,7 +259,7 @@ TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
     ASSERT_TRUE(Runs.MakeTables(IsPrime, 2, nullptr));
     ASSERT_EQ(Runs.Tasks.size(), 1u);
     for (const std::string& Kernel : CountKernels()) {
-      EXPECT_EQ(RunTasks(Runs, {.Jobs = 1, .Kernel = Kernel.c_str()}), Want.size())
+      EXPECT_EQ(RunTasks(Runs, {.Jobs = 1, .Kernel = Kernel.c_str()}), 1u)
           << Kernel << ", positions from " << Steps << " steps before";
     }
   }
