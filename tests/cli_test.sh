@@ -168,26 +168,37 @@ screen() {
 }
 shares() { grep -ao '[0-9]*%' "$1" | tr -d %; }
 if command -v script >/dev/null; then
-  # where standard output goes|arguments|exit code|lines the screen ends with|what each is
-  while IFS='|' read -r to args rc lines pattern; do
-    log="$work/tty.log" out=
-    [ "$to" = file ] && out=">$work/tty.out"
+  # Runs that show the bar for a while, smaller in the sanitized build, many times slower:
+  # build|where standard output goes|arguments|exit code|lines it ends with|what each is.
+  # Standard output's lines are those of the screen, or of the file, and the screen ends
+  # empty.
+  build=default
+  [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || build=slow
+  while IFS='|' read -r runs to args rc lines pattern; do
+    [ "$runs" = "$build" ] || continue
+    log="$work/tty.log" out= shown="$work/tty.screen"
+    [ "$to" = file ] && out=">$work/tty.out" shown="$work/tty.out"
     script -qfec "$cli $args $out" "$log" </dev/null >/dev/null 2>&1
     got=$?
     [ $got -eq "$rc" ] || fail "terminal ($args): exit $got, want $rc"
     screen "$log" >"$work/tty.screen"
-    [ "$(wc -l <"$work/tty.screen")" -eq "$lines" ] && ! grep -qvE "$pattern" "$work/tty.screen" ||
-      fail "terminal ($args $out): the screen is not $lines lines of $pattern: $(tail -n 3 "$work/tty.screen" | cat -A)"
+    [ "$to" = tty ] || [ ! -s "$work/tty.screen" ] ||
+      fail "terminal ($args $out): the screen is not empty: $(cat -A "$work/tty.screen")"
+    [ "$(wc -l <"$shown")" -eq "$lines" ] && ! grep -qvE "$pattern" "$shown" ||
+      fail "terminal ($args $out): not $lines lines of $pattern: $(tail -n 3 "$shown" | cat -A)"
     shares "$log" | awk 'NR > 1 && $1 < last { down = 1 } $1 > 0 && $1 < 100 { mid = 1 }
       { last = $1 } END { exit !(NR && !down && mid && last == 100) }' ||
       fail "terminal ($args): the bar did not grow to 100 %: $(shares "$log" | tr '\n' ' ')"
   done <<'CASES'
-tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-file|--digits 6 --size 4 --count --jobs 3|0|0|
-tty|--smallest --size 5 --below 400000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 400000$
-tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|tty|--smallest --size 5 --below 400000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 400000$
+default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|tty|--smallest --size 5 --below 100000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 100000$
+slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
 CASES
-  [ "$(cat "$work/tty.out" 2>/dev/null)" = 3024555 ] || fail "terminal: the count is not in the file"
 
   # Interrupted once the bar is there (or, without one, after three seconds): the message
   # is alone on the screen. --no-progress draws no bar.
