@@ -14,6 +14,8 @@ export OMPI_MCA_btl=self,vader  # one machine: no network transports to probe
 # Ranks share the cores with their threads: no binding of a rank to one core.
 mpirun=(mpirun --oversubscribe --bind-to none)
 
+# Among 4- and 6-digit primes most tasks of two or three members have a set, so
+# blocks after the first with one race to answer first.
 while read -r args; do
   # shellcheck disable=SC2086
   "$cli" $args --no-progress >"$work/want.out" 2>"$work/want.err"
@@ -42,6 +44,8 @@ done <<'CASES'
 --digits 5 --size 4 --distinct --count
 --below 3000 --size 4 --distinct --count
 --smallest --size 2
+--smallest --size 2 --digits 4 --format csv
+--smallest --size 3 --digits 6 --format csv
 --smallest --size 3 --format csv
 --smallest --size 4 --format csv
 --smallest --size 4 --distinct
