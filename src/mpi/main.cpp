@@ -82,11 +82,12 @@ struct TRound {
 };
 
 // Rank 0 hands out the units, to its own threads too, and gathers what comes
-// back. On the other ranks the main thread keeps a unit ready for each thread
-// and one more, asking rank 0 for one at a time and sending with each request
-// the results of the units finished since the last; once rank 0 has none
-// left, the rank sends its last results and the round ends. (Only the main
-// thread calls MPI.) Every rank returns once every unit handed out is done.
+// back. On the other ranks the main thread keeps two units per thread, the one
+// worked on and one ready, so that no thread waits for rank 0's answer; it asks
+// for one at a time, sending with each request the results of the units
+// finished since the last. Once rank 0 has none left, the rank sends its last
+// results and the round ends. (Only the main thread calls MPI.) Every rank
+// returns once every unit handed out is done.
 void Share(TRound& Round, int Threads) {
   enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
   std::mutex Lock;
@@ -162,12 +163,17 @@ void Share(TRound& Round, int Threads) {
   }
   std::unique_lock Hold(Lock);
   while (!NoMore) {
-    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy <= Threads; });
+    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < 2 * Threads; });
     const std::vector<std::int64_t> Finished = std::exchange(Done, {});
     Hold.unlock();
     std::int64_t Answer[2] = {NoUnit, NoBound};
     MPI_Send(Finished.data(), int(Finished.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
-    MPI_Recv(Answer, 2, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Request Reply;
+    MPI_Irecv(Answer, 2, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, &Reply);
+    // polled too: a blocking receive spins, taking a core from the threads
+    for (int Got = 0; MPI_Test(&Reply, &Got, MPI_STATUS_IGNORE), !Got;) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     Hold.lock();
     Lower(Round.Bound, Answer[1]);
     if (Answer[0] == NoUnit) {
