@@ -36,7 +36,7 @@ if [ -x "$bin/tarnwick-mpi" ]; then
   echo
   echo "## The smallest set across the ranks of mpirun"
   echo
-  bash "$here/mpi.sh" "$bin" --smallest --size 5 --below 300000
+  bash "$here/mpi.sh" "$bin" --smallest --size 4
   echo
 fi
 echo "## The family explorer, writing every set"
