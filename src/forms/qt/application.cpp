@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
-#include <QStringList>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -84,38 +82,6 @@ void TakeScaleFactors() {
   }
 }
 
-// Whether Qt was started with screen factors that undo the platform's own ratio.
-bool RatioUndone = false;
-
-// Makes the QApplication, holding back what Qt says while it connects to the display.
-TQtApplication* NewApplication() {
-  StartMessages.clear();
-  const QtMessageHandler Previous = qInstallMessageHandler(StartHandler);
-  auto* Made = new TQtApplication(Argc, Argv);
-  qInstallMessageHandler(Previous);
-  return Made;
-}
-
-// Qt's screen factors (QT_SCREEN_SCALE_FACTORS) that undo the ratio a platform applies by
-// itself, as Wayland's output scale; empty where every screen's ratio is 1. One entry per
-// screen in Qt's order: by name, or by place where the name cannot be told apart.
-QByteArray FactorsUndoingPlatformRatios() {
-  const QList<QScreen*> Screens = QGuiApplication::screens();
-  bool Scaled = false;
-  QStringList Entries;
-  for (const QScreen* Screen : Screens) {
-    const qreal Ratio = Screen->devicePixelRatio();
-    Scaled = Scaled || Ratio != 1;
-    const QString Factor = QString::number(1 / Ratio, 'g', 17);
-    const QString Name = Screen->name();
-    const bool ByName = !Name.isEmpty() && !Name.contains(u';') && !Name.contains(u'=') &&
-                        std::count_if(Screens.begin(), Screens.end(),
-                                      [&](const QScreen* s) { return s->name() == Name; }) == 1;
-    Entries << (ByName ? Name + u'=' + Factor : Factor);
-  }
-  return Scaled ? Entries.join(u';').toUtf8() : QByteArray();
-}
-
 // Creates the QApplication drawing in device pixels: the program scales its layout to
 // the screen itself, as the Windows build declares in its manifest. Qt's own scaling at
 // a fractional ratio would round fonts and positions to whole logical pixels, and the
@@ -132,18 +98,9 @@ void CreateApplication() {
   }
   TakeScaleFactors();
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-  App = NewApplication();
-  // A platform that scales by itself (Wayland at output scale 2) still has Qt lay out in
-  // logical pixels of its scale, whole ones, so odd device values would be one off. Qt's
-  // screen factors of 1/scale make its logical pixel the device pixel (its buffers stay at
-  // the output's scale), but Qt reads them only as it starts, before it knows any screen:
-  // the application is made once more, with them.
-  if (const QByteArray Factors = FactorsUndoingPlatformRatios(); !Factors.isEmpty()) {
-    delete App;
-    qputenv("QT_SCREEN_SCALE_FACTORS", Factors);
-    App = NewApplication();
-    RatioUndone = true;
-  }
+  const QtMessageHandler Previous = qInstallMessageHandler(StartHandler);
+  App = new TQtApplication(Argc, Argv);
+  qInstallMessageHandler(Previous);
   for (const TStartMessage& m : std::exchange(StartMessages, {})) {
     qt_message_output(m.Type, QMessageLogContext(nullptr, 0, nullptr, m.Category), m.Text);
   }
@@ -187,10 +144,6 @@ void ShowException(const TForm* MainForm, const std::string& Message) {
 }  // namespace forms::backend
 
 namespace forms::qt {
-
-bool UndoesPlatformRatio() {
-  return backend::RatioUndone;
-}
 
 qreal UserScaleFactor(const QScreen* Screen) {
   qreal Factor = backend::GlobalFactor;

@@ -5,7 +5,6 @@
 #include <QScreen>
 #include <cmath>
 #include <cstdlib>
-#include <fontconfig/fontconfig.h>
 
 #include "backend.h"
 #include "native.h"
@@ -26,38 +25,6 @@ QRect ToLogical(const TBounds& b) {
   return {ToLogical(b.Left), ToLogical(b.Top), ToLogical(b.Width), ToLogical(b.Height)};
 }
 
-namespace {
-
-// The hinting fontconfig asks for Font at PixelSize, which Qt applies only when it does
-// not scale: with its factors set it draws text unhinted, as for glyphs it will scale.
-// No preference gives medium hinting; full is the nearest.
-QFont::HintingPreference FontconfigHinting(const QFont& Font, int PixelSize) {
-  FcPattern* Pattern = FcPatternCreate();
-  const QByteArray Family = QFontInfo(Font).family().toUtf8();
-  FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.constData()));
-  FcPatternAddDouble(Pattern, FC_PIXEL_SIZE, PixelSize);
-  FcPatternAddInteger(Pattern, FC_WEIGHT, Font.bold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcConfigSubstitute(nullptr, Pattern, FcMatchPattern);
-  FcDefaultSubstitute(Pattern);
-  FcResult Result;
-  int Style = FC_HINT_FULL;  // Qt's choice where fontconfig names none
-  if (FcPattern* Match = FcFontMatch(nullptr, Pattern, &Result)) {
-    FcPatternGetInteger(Match, FC_HINT_STYLE, 0, &Style);
-    FcPatternDestroy(Match);
-  }
-  FcPatternDestroy(Pattern);
-  switch (Style) {
-    case FC_HINT_NONE:
-      return QFont::PreferNoHinting;
-    case FC_HINT_SLIGHT:
-      return QFont::PreferVerticalHinting;
-    default:
-      return QFont::PreferFullHinting;
-  }
-}
-
-}  // namespace
-
 QFont FontOf(const TFontLayout& Font) {
   QFont f{qt::Str(Font.Name)};
   const qreal Logical = std::abs(Font.Height) / DevicePixelRatio();
@@ -70,8 +37,6 @@ QFont FontOf(const TFontLayout& Font) {
   }
   f.setBold(Has(Font.Style, TFontStyles::fsBold));
   f.setUnderline(Has(Font.Style, TFontStyles::fsUnderline));
-  // Drawn at the device pixel, text is hinted as the desktop's fonts are.
-  if (UndoesPlatformRatio()) f.setHintingPreference(FontconfigHinting(f, std::abs(Font.Height)));
   return f;
 }
 

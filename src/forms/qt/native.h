@@ -42,10 +42,6 @@ qreal DevicePixelRatio();
 // entry), which Qt is not given: it goes into the layout's pixels per inch.
 qreal UserScaleFactor(const QScreen* Screen);
 
-// Whether Qt was started with screen factors that undo a platform's own device pixel ratio
-// (Wayland's output scale), so that its logical pixel is the device pixel.
-bool UndoesPlatformRatio();
-
 // The pixels per inch the layout is drawn at on Screen, in device pixels.
 int PixelsPerInchOf(const QScreen* Screen);
 
