@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -218,6 +219,44 @@ TEST(SmallestSetAnywhere, FindsTheKnownRows) {
   }
   // A limit below the first set: none.
   EXPECT_TRUE(SmallestSetAnywhere({.Size = 4}, 1024, {.Jobs = 2}).empty());
+}
+
+// A scan of the tasks other than the threads' own, as tarnwick-mpi's is, which
+// tries them in any order: here every task, the last first, on one tester.
+class TBackwardScan final : public TTaskScan {
+ public:
+  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
+    ++Scans;
+    const auto HasSet = Tasks.NewTester();
+    std::optional<std::size_t> First;
+    for (std::size_t t = Tasks.Weights.size(); t-- > 0;) {
+      if (HasSet(t)) First = t;
+    }
+    return First;
+  }
+  int Scans = 0;
+};
+
+TEST(SmallestSet, IsTheSameWhateverScansTheTasks) {
+  const TFamily Families[] = {{.Size = 4, .Below = 1200},
+                              {.Size = 4, .Below = 1109},  // none
+                              {.Size = 3, .Below = 3000, .Distinct = true},
+                              {.Digits = 4, .Size = 4},
+                              {.Digits = 3, .Size = 3, .Distinct = true}};
+  for (const TFamily& f : Families) {
+    SCOPED_TRACE(std::to_string(f.Size) + " members, below " + std::to_string(f.Below) +
+                 ", digits " + std::to_string(f.Digits));
+    TBackwardScan Scan;
+    EXPECT_EQ(SmallestSet(f, {.Jobs = 2, .Scan = &Scan}), SmallestSet(f, {.Jobs = 2}));
+    EXPECT_GT(Scan.Scans, 0);
+  }
+  // four members: the bound grows to 2048, each bound scanned from where the last ended
+  for (const int K : {2, 3, 4}) {
+    TBackwardScan Scan;
+    EXPECT_EQ(SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2, .Scan = &Scan}),
+              SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2}));
+    EXPECT_GT(Scan.Scans, 0);
+  }
 }
 
 // Every kernel this processor runs counts what the listing finds, where five

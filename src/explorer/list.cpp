@@ -19,15 +19,6 @@
 namespace tarnwick {
 namespace {
 
-using family::ClassModulus;
-using family::MemberRange;
-using family::MeanIsPrime;
-using family::ParallelFor;
-using family::Sieve;
-using family::Stopped;
-using family::TListTask;
-using family::TPrimeTable;
-
 // The primes of one residue class and the upper half of their pair graph:
 // row i holds bit j (j > i) when the mean of members i and j is prime. Rows
 // are stored from the word holding bit i onwards, which halves the memory.
@@ -42,13 +33,27 @@ struct TClass {
   }
 };
 
-struct TGraph {
+}  // namespace
+
+struct family::TGraph {
   TFamily Family;
   TPrimeTable IsPrime;
   std::vector<TClass> Classes;
   std::vector<TListTask> Tasks;  // in ascending order of the first member
   std::uint64_t TotalWeight = 0;
 };
+
+namespace {
+
+using family::ClassModulus;
+using family::MemberRange;
+using family::MeanIsPrime;
+using family::ParallelFor;
+using family::Sieve;
+using family::Stopped;
+using family::TGraph;
+using family::TListTask;
+using family::TPrimeTable;
 
 // Members in each subset mask of a set, for sets of up to MaxSize members;
 // std::popcount is a library call on baseline x86-64.
@@ -276,6 +281,31 @@ std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options)
   }
   Pool.clear();
   return Stopped(Options.Stop) ? 0 : Total.load();
+}
+
+family::TListedCount::TListedCount(const TFamily& Family, int Jobs, const std::atomic<bool>* Stop)
+    : Graph_(std::make_unique<TGraph>(BuildGraph(Family, Jobs, Stop))) {
+  if (Stopped(Stop)) Graph_->Tasks.clear();
+}
+
+family::TListedCount::~TListedCount() = default;
+
+std::size_t family::TListedCount::Tasks() const {
+  return Graph_->Tasks.size();
+}
+
+std::uint64_t family::TListedCount::Weight(std::size_t Task) const {
+  return Graph_->Tasks[Task].Weight;
+}
+
+std::uint64_t family::TListedCount::Count(std::size_t First, std::size_t Last,
+                                          const std::atomic<bool>* Stop) const {
+  TSearch Search(*Graph_);
+  std::uint64_t n = 0;
+  for (std::size_t t = First; t < Last && !Stopped(Stop); ++t) {
+    Search.Run(Graph_->Tasks[t], Stop, [&] { ++n; });
+  }
+  return Stopped(Stop) ? 0 : n;
 }
 
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {
