@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct TClass {
   std::vector<std::int32_t> Members;
   std::size_t Words = 0;
   std::vector<std::size_t> RowStart;
-  std::vector<std::uint64_t> Bits;
+  std::unique_ptr<std::uint64_t[]> Bits;  // RowStart.back() words
 
   std::uint64_t Word(std::size_t Row, std::size_t w) const {
     return Bits[RowStart[Row] + w - Row / 64];
@@ -63,7 +64,7 @@ constexpr auto MaskSize = [] {
   return Size;
 }();
 
-// Stops early, with rows left empty, once Stop is set: the search then runs no task.
+// Stops early, with rows left unset, once Stop is set: the search then runs no task.
 TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   TGraph g;
   g.Family = f;
@@ -104,9 +105,12 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
     c.Words = (n + 63) / 64;
     c.RowStart.resize(n + 1);
     for (std::size_t i = 0; i < n; ++i) c.RowStart[i + 1] = c.RowStart[i] + c.Words - i / 64;
-    c.Bits.assign(c.RowStart[n], 0);
+    // Each row is cleared by the thread that fills it: a class's gigabyte cleared on one
+    // thread first would take its time, and keep a stop waiting.
+    c.Bits = std::make_unique_for_overwrite<std::uint64_t[]>(c.RowStart[n]);
     ParallelFor(n, Jobs, [&](std::size_t i) {
       if (Stopped(Stop)) return;
+      std::fill(c.Bits.get() + c.RowStart[i], c.Bits.get() + c.RowStart[i + 1], 0);
       const std::uint64_t a = std::uint64_t(c.Members[i]);
       for (std::size_t j = i + 1; j < n; ++j) {
         if (MeanIsPrime(g.IsPrime, a + std::uint64_t(c.Members[j]), 2)) {
