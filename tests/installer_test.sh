@@ -51,10 +51,7 @@ fresh_prefix() {
   ended "$wineserver_pid" >/dev/null
   export WINEPREFIX="$work/$1"
   cp -a "$work/pristine" "$WINEPREFIX"
-  detach wineserver --foreground
-  own "$spawned"
-  wineserver_pid=$spawned
-  echo "$WINEPREFIX" >"$stack_file.wine"
+  start_wineserver
   drive="$WINEPREFIX/drive_c"
 }
 drive="$WINEPREFIX/drive_c"
@@ -67,8 +64,9 @@ all_menu='ProgramData/Microsoft/Windows/Start Menu/Programs'
 
 # The installer's own version record, as Explorer's Properties show it.
 got=$(W version "$(winepath -w "$setup")")
-[ "$got" = "file=$version product=$version prerelease=0 translation=0409,1200 block040904E4=no" ] ||
-  fail "the installer's version record: $got"
+want="file=$version product=$version prerelease=0 translation=0409,1200 block040904E4=no"
+want+=" FileVersion=$version ProductVersion=$version"
+[ "$got" = "$want" ] || fail "the installer's version record: $got, want $want"
 # The installer (and the uninstaller it writes, below) declare themselves DPI-aware.
 dpi_aware() { wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -q '<dpiAware[^>]*>true</dpiAware>'; }
 dpi_aware "$setup" || fail "the installer's manifest does not declare it DPI-aware"

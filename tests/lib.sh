@@ -192,6 +192,35 @@ start_buses() {
   spawn /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1
 }
 
+# The socket this prefix's Wine server listens on. Debian's Wine keeps it in
+# /run/user/UID/wine when that exists, else in the folder under $TMPDIR (/tmp) that the
+# prefix's file "wineserver" names, which the first server or program to start creates;
+# inside, a folder named after the prefix's device and inode, in hex.
+wineserver_socket() {
+  local dev ino root
+  read -r dev ino < <(stat -c '%D %i' "$WINEPREFIX")
+  if [ -d "/run/user/$(id -u)" ]; then
+    root="/run/user/$(id -u)/wine"
+  else
+    [ -s "$WINEPREFIX/wineserver" ] || return 1
+    root="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+  fi
+  printf '%s/server-%s-%x/socket\n' "$root" "$dev" "$ino"
+}
+wineserver_listens() { local socket; socket=$(wineserver_socket) && [ -S "$socket" ]; }
+
+# Starts the prefix's Wine server outside the script's tree (see start_wine) and waits until
+# it listens. A program started before that would start a second server, and the two race
+# for the prefix: one may read the other's half-written "wineserver" file and fail, or each
+# take a folder of its own, so that the programs no longer all meet in one server.
+start_wineserver() {
+  detach wineserver --foreground
+  own "$spawned"
+  wineserver_pid=$spawned
+  echo "$WINEPREFIX" >"$stack_file.wine"
+  poll 20 wineserver_listens || { echo "the Wine server did not start"; exit 1; }
+}
+
 # On the private X server (started here unless it runs already: Wine's desktop process,
 # started by wineboot, stays on the display it found).
 start_wine() {
@@ -204,10 +233,7 @@ start_wine() {
   # Outside the script's tree, as Wine starts it: killed with the script, it could no longer
   # end the prefix's programs, which outlive it.
   mkdir -p "$WINEPREFIX"
-  detach wineserver --foreground
-  own "$spawned"
-  wineserver_pid=$spawned
-  echo "$WINEPREFIX" >"$stack_file.wine"
+  start_wineserver
   wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
   # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
