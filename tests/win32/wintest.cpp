@@ -115,8 +115,9 @@ int MinimizeOrRestore(HWND Window, bool Minimize) {
       return 0;
     Sleep(50);
   }
-  std::fprintf(stderr, "wintest: the window is %s\n",
-               IsIconic(Window) ? "minimised" : "not minimised");
+  std::fprintf(stderr, "wintest: the window is %s and %s\n",
+               IsIconic(Window) ? "minimised" : "not minimised",
+               GetForegroundWindow() == Window ? "in front" : "not in front");
   return 1;
 }
 
