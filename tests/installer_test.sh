@@ -42,7 +42,7 @@ for says in tarnwick.exe LICENSE.txt "$homepage" "delete this folder"; do
 done
 
 start_wine
-timeout 30 wineserver -w  # the registry is saved once the server has ended
+timeout 30 wineserver -w || fail "the Wine server did not end after wineboot"  # it saves the registry
 cp -a "$WINEPREFIX" "$work/pristine"
 # fresh_prefix NAME: a copy of the prefix as wineboot left it, for the next case, with a
 # server of its own (as start_wine starts one); the last prefix's programs are ended.
@@ -249,7 +249,8 @@ wine "$dir\\Uninstall.exe" /S || fail "the silent uninstall failed ($?)"
 gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ]; }
 poll 30 gone || fail "the uninstaller left $dir or its entry"
 exits "$tarnwick" 0 "the copy the uninstaller closed"
-timeout 30 wineserver -w  # every Wine process, the uninstaller's copy too, has ended
+# every Wine process, the uninstaller's copy too, has ended
+timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
 
 #--- 2. A folder of the user's choice -------------------------------------------------
@@ -334,7 +335,7 @@ check_entry HKCU "$dir" "$unixdir"
 quiet=$(entry HKCU | sed -n 's/^QuietUninstallString|REG_SZ|//p')
 W run "$quiet" || fail "$quiet failed ($?)"
 poll 30 bash -c "[ ! -e '$unixdir' ]" || fail "the per-user uninstall left $dir"
-timeout 30 wineserver -w
+timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
 
 finish windows_installer

@@ -234,12 +234,19 @@ start_wine() {
   # end the prefix's programs, which outlive it.
   mkdir -p "$WINEPREFIX"
   start_wineserver
-  wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
+  wineboot -i >"$work/wineboot.log" 2>&1 ||
+    { echo "wineboot failed (exit code $?): $(tail -n 5 "$work/wineboot.log")"; exit 1; }
   # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine_setting 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N
+  wine_setting 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0
   # The resolution the layout's sizes are checked at, set as Windows keeps it.
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+  wine_setting 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
+}
+
+# wine_setting KEY NAME TYPE DATA: a registry value the runs depend on; one not set ends the script.
+wine_setting() {
+  wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >"$work/reg.log" 2>&1 ||
+    { echo "cannot set $1\\$2 (exit code $?): $(tail -n 3 "$work/reg.log")"; exit 1; }
 }
 
 make_fake_opener() {
