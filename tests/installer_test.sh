@@ -172,7 +172,9 @@ snapshot "$work/before"
 # Cancel, confirmed, ends it having installed nothing (the last comparison shows that).
 spawn wine "$setup"
 wizard=$spawned
-W texts "Tarnwick Setup" | grep -q "Welcome to Tarnwick Setup" || fail "no welcome page"
+# (The wizard's window can be there a moment before its first page.)
+page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
+poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page: $(cat "$work/page")"
 xdotool key Return
 licence_shown() {
   W texts "Tarnwick Setup" | sed 's/^RichEdit20W: //' | tr -d '\r' >"$work/page" &&
@@ -264,8 +266,7 @@ installed "$unixdir"
 run_tarnwick "$dir\\tarnwick.exe"
 spawn wine "$setup"
 wizard=$spawned
-page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
-poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page"
+poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page: $(cat "$work/page")"
 xdotool key Return
 poll 10 page_has "Static: License Agreement" && xdotool key Return
 poll 10 page_has "Button: Install for anyone using this computer" &&
