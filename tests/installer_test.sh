@@ -74,14 +74,17 @@ dpi_aware "$setup" || fail "the installer's manifest does not declare it DPI-awa
 # Every file under C:\ and the registry where an installer writes. Left out: a user's
 # Temp folder (the uninstaller runs from a copy of itself there, which Windows keeps
 # too) and keys Wine itself rewrites as programs run (network cards, the session's
-# colours and metrics).
+# colours and metrics, and HKCU\Console: the console settings Wine's console host writes,
+# at a moment that depends on the machine's load, for this script's own console programs;
+# the installer and uninstaller start none).
 snapshot() {
   (cd "$drive" && find . -path './users/*/Temp' -prune -o -print | sort) >"$1.files"
   : >"$1.reg"
   for hive in 'HKLM\Software' 'HKLM\System\CurrentControlSet\Control\Session Manager' HKCU; do
     wine reg export "$hive" "$work/reg.tmp" /y >/dev/null 2>&1 || fail "reg export $hive"
     iconv -f UTF-16 -t UTF-8 "$work/reg.tmp" | tr -d '\r' |
-      awk '/^\[/ { wine = /\\NetworkCards\\|\\Wine\\Temporary System Parameters\\/ } !wine' >>"$1.reg"
+      awk '/^\[/ { wine = /\\NetworkCards\\|\\Wine\\Temporary System Parameters\\|^\[HKEY_CURRENT_USER\\Console[]\\]/ }
+        !wine' >>"$1.reg"
   done
 }
 # unchanged BEFORE: the prefix is as the snapshot BEFORE found it.
