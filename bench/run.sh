@@ -34,6 +34,10 @@ if [ -x "$bin/tarnwick-mpi" ]; then
   echo
   bash "$here/mpi.sh" "$bin"
   echo
+  echo "## The smallest set across the ranks of mpirun"
+  echo
+  bash "$here/mpi.sh" "$bin" --smallest --size 4
+  echo
 fi
 echo "## The family explorer, writing every set"
 echo

@@ -94,20 +94,40 @@ extra|'extra'
 --count --format csv|--count and --format
 --jobs 0|'0'
 --no-progress=yes|--no-progress takes no value
+foo=bar|unknown argument 'foo=bar'
 CASES
 
-# A run that needs more memory than is available is refused before it starts,
-# saying how much it needs (listing 8-digit primes needs hundreds of GiB).
-run memory 2 --digits 8 --format csv
-[ -s "$work/memory.out" ] && fail "memory: wrote to standard output"
-grep -q 'needs about [0-9.]* GiB of memory' "$work/memory.err" || fail "memory: $(cat "$work/memory.err")"
+# A run that needs more memory than is available is refused before it starts, saying how
+# much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how
+# much is available, as the system counts it (its figure moves while the tests run). A run
+# that would fit here is not tried. Where it is not refused, the limit on its address space
+# ends it at once (not in the sanitized build, whose shadow memory needs the space).
+have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
+limit="ulimit -v $((2 << 20))"
+[ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
+while read -r low high args; do
+  awk -v h="$have" -v l="$low" 'BEGIN { exit !(h < l) }' || continue
+  # shellcheck disable=SC2086
+  (eval "$limit" && exec "$cli" $args) >"$work/memory.out" 2>"$work/memory.err"
+  rc=$?
+  [ $rc -eq 2 ] || fail "memory ($args): exit $rc, want 2"
+  [ -s "$work/memory.out" ] && fail "memory ($args): wrote to standard output"
+  read -r need avail < <(sed -n 's/.* needs about \([0-9.]*\) GiB of memory; \([0-9.]*\) GiB is available$/\1 \2/p' "$work/memory.err")
+  awk -v n="${need:-0}" -v a="${avail:-0}" -v lo="$low" -v hi="$high" -v h="$have" \
+    'BEGIN { exit !(n >= lo && n <= hi && a >= h / 2 && a <= h * 2) }' ||
+    fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
+done <<'CASES'
+300 500 --digits 8 --format csv
+80 120 --digits 8 --size 4 --format csv
+CASES
 
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
 # build, the search), says the output is incomplete, and fails. What is timed is
-# the stop, from the signal to the exit; TARNWICK_SLOWDOWN scales the allowance
-# for a slower build.
-allow=$(awk -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print 0.5 * s }')
-while read -r after args; do
+# the stop, from the signal to the exit, within its allowance: a seven-digit pair
+# graph's class takes over a gigabyte, which a busy machine takes its time to give
+# back, but seconds to build. TARNWICK_SLOWDOWN scales the allowance for a slower build.
+while read -r after allow args; do
+  allow=$(awk -v a="$allow" -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print a * s }')
   # shellcheck disable=SC2086
   spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
   sleep "$after"
@@ -122,14 +142,66 @@ while read -r after args; do
   grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
 done <<'CASES'
-0.05 --digits 7 --size 3 --count
-1 --digits 7 --size 3 --count
-0.3 --digits 6 --size 2 --format csv
+0.05 0.5 --digits 7 --size 3 --count
+1 0.5 --digits 7 --size 3 --count
+0.3 0.5 --digits 6 --size 2 --format csv
+1 1.5 --digits 7 --format csv
 CASES
 
-# On a terminal a long search shows a progress bar on standard error; --no-progress hides it.
-# The run is interrupted once the bar is there (or, without one, after three seconds).
+# On a terminal a long search shows a progress bar on standard error, which never shares a
+# line with other text: it grows to 100 % and is erased before the result, a message or the
+# sets are written, on either stream. screen LOG is what a terminal shows once LOG (script's
+# record, its own lines left out) is written to it: a carriage return goes back to the start
+# of the line and ESC [ K erases to its end. shares LOG: the percentages the bar showed.
+screen() {
+  awk '/^Script (started|done) on / { next }
+    { line = ""; n = split($0, piece, "\r")
+      for (i = 1; i <= n; i++) {
+        at = 0; m = split(piece[i], part, "\033\\[K")
+        for (j = 1; j <= m; j++) {
+          line = substr(line, 1, at) part[j] substr(line, at + length(part[j]) + 1)
+          at += length(part[j])
+          if (j < m) line = substr(line, 1, at)
+        }
+      }
+      if (line != "") print line }' "$1"
+}
+shares() { grep -ao '[0-9]*%' "$1" | tr -d %; }
 if command -v script >/dev/null; then
+  # Runs that show the bar for a while, smaller in the sanitized build, many times slower:
+  # build|where standard output goes|arguments|exit code|lines it ends with|what each is.
+  # Standard output's lines are those of the screen, or of the file, and the screen ends
+  # empty.
+  build=default
+  [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || build=slow
+  while IFS='|' read -r runs to args rc lines pattern; do
+    [ "$runs" = "$build" ] || continue
+    log="$work/tty.log" out= shown="$work/tty.screen"
+    [ "$to" = file ] && out=">$work/tty.out" shown="$work/tty.out"
+    script -qfec "$cli $args $out" "$log" </dev/null >/dev/null 2>&1
+    got=$?
+    [ $got -eq "$rc" ] || fail "terminal ($args): exit $got, want $rc"
+    screen "$log" >"$work/tty.screen"
+    [ "$to" = tty ] || [ ! -s "$work/tty.screen" ] ||
+      fail "terminal ($args $out): the screen is not empty: $(cat -A "$work/tty.screen")"
+    [ "$(wc -l <"$shown")" -eq "$lines" ] && ! grep -qvE "$pattern" "$shown" ||
+      fail "terminal ($args $out): not $lines lines of $pattern: $(tail -n 3 "$shown" | cat -A)"
+    shares "$log" | awk 'NR > 1 && $1 < last { down = 1 } $1 > 0 && $1 < 100 { mid = 1 }
+      { last = $1 } END { exit !(NR && !down && mid && last == 100) }' ||
+      fail "terminal ($args): the bar did not grow to 100 %: $(shares "$log" | tr '\n' ' ')"
+  done <<'CASES'
+default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|tty|--smallest --size 5 --below 400000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 400000$
+default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|tty|--smallest --size 5 --below 100000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 100000$
+slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+CASES
+
+  # Interrupted once the bar is there (or, without one, after three seconds): the message
+  # is alone on the screen. --no-progress draws no bar.
   for flag in "" --no-progress; do
     log="$work/tty$flag.log"
     wait_for='for i in $(seq 300); do grep -q % '"$log"' && break; sleep 0.1; done'
@@ -141,7 +213,8 @@ if command -v script >/dev/null; then
     else
       grep -q '%' "$log" && fail "--no-progress still drew a bar"
     fi
-    grep -q 'incomplete' "$log" || fail "terminal run ($flag): not interrupted as planned"
+    [ "$(screen "$log")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
+      fail "terminal run ($flag): the screen is not the interruption alone: $(screen "$log" | cat -A)"
   done
 fi
 

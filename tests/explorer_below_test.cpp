@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "count_runs.h"
 #include "explorer.h"
 
 namespace {
@@ -38,15 +40,29 @@ class TBruteForce {
   TSets Sets(int K, bool Distinct = false) const {
     TSets Out;
     std::vector<std::int64_t> Set;
-    Grow(std::size_t(K), Distinct, 0, Set, Out);
+    Grow(std::size_t(K), Distinct, Primes_, 0, Set, Out);
+    return Out;
+  }
+
+  // Only the sets whose smallest member is Lo, a prime: their other members are the
+  // primes whose mean with it is prime.
+  TSets SetsOfTheFirst(int K) const {
+    std::vector<std::int64_t> Pool;
+    for (const std::int64_t p : Primes_) {
+      if (p > Primes_[0] && MeansArePrime({Primes_[0], p})) Pool.push_back(p);
+    }
+    TSets Out;
+    std::vector<std::int64_t> Set{Primes_[0]};
+    GrowPaired(std::size_t(K), Pool, Set, Out);
     return Out;
   }
 
  private:
   bool Prime(std::int64_t n) const { return n >= 0 && IsPrime_[std::size_t(n)]; }
 
+  // The largest subsets first: they fail most.
   bool MeansArePrime(const std::vector<std::int64_t>& Set) const {
-    for (std::size_t Mask = 1; Mask < (std::size_t(1) << Set.size()); ++Mask) {
+    for (std::size_t Mask = (std::size_t(1) << Set.size()) - 1; Mask > 0; --Mask) {
       std::int64_t Sum = 0, Count = 0;
       for (std::size_t i = 0; i < Set.size(); ++i) {
         if (Mask >> i & 1) Sum += Set[i], ++Count;
@@ -69,15 +85,35 @@ class TBruteForce {
     return Means.size() == n - 1;
   }
 
-  void Grow(std::size_t K, bool Distinct, std::size_t From, std::vector<std::int64_t>& Set,
-            TSets& Out) const {
+  // Sets grow by members of Pool from its From-th on.
+  void Grow(std::size_t K, bool Distinct, const std::vector<std::int64_t>& Pool, std::size_t From,
+            std::vector<std::int64_t>& Set, TSets& Out) const {
     if (Set.size() == K) {
       if (!Distinct || MeansDiffer(Set)) Out.push_back(Set);
       return;
     }
-    for (std::size_t i = From; i < Primes_.size(); ++i) {
-      Set.push_back(Primes_[i]);
-      if (MeansArePrime(Set)) Grow(K, Distinct, i + 1, Set, Out);
+    for (std::size_t i = From; i < Pool.size(); ++i) {
+      Set.push_back(Pool[i]);
+      if (MeansArePrime(Set)) Grow(K, Distinct, Pool, i + 1, Set, Out);
+      Set.pop_back();
+    }
+  }
+
+  // The same where Pool is only of primes whose means with every member of Set are prime:
+  // a member's pool is narrowed to them for the next.
+  void GrowPaired(std::size_t K, const std::vector<std::int64_t>& Pool,
+                  std::vector<std::int64_t>& Set, TSets& Out) const {
+    if (Set.size() == K) return Out.push_back(Set);
+    for (std::size_t i = 0; i < Pool.size(); ++i) {
+      Set.push_back(Pool[i]);
+      if (MeansArePrime(Set)) {
+        std::vector<std::int64_t> Next;
+        for (std::size_t j = i + 1; j < Pool.size(); ++j) {
+          const std::int64_t Sum = Pool[i] + Pool[j];
+          if (Sum % 2 == 0 && Prime(Sum / 2)) Next.push_back(Pool[j]);
+        }
+        GrowPaired(K, Next, Set, Out);
+      }
       Set.pop_back();
     }
   }
@@ -185,6 +221,44 @@ TEST(SmallestSetAnywhere, FindsTheKnownRows) {
   EXPECT_TRUE(SmallestSetAnywhere({.Size = 4}, 1024, {.Jobs = 2}).empty());
 }
 
+// A scan of the tasks other than the threads' own, as tarnwick-mpi's is, which
+// tries them in any order: here every task, the last first, on one tester.
+class TBackwardScan final : public TTaskScan {
+ public:
+  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
+    ++Scans;
+    const auto HasSet = Tasks.NewTester();
+    std::optional<std::size_t> First;
+    for (std::size_t t = Tasks.Weights.size(); t-- > 0;) {
+      if (HasSet(t)) First = t;
+    }
+    return First;
+  }
+  int Scans = 0;
+};
+
+TEST(SmallestSet, IsTheSameWhateverScansTheTasks) {
+  const TFamily Families[] = {{.Size = 4, .Below = 1200},
+                              {.Size = 4, .Below = 1109},  // none
+                              {.Size = 3, .Below = 3000, .Distinct = true},
+                              {.Digits = 4, .Size = 4},
+                              {.Digits = 3, .Size = 3, .Distinct = true}};
+  for (const TFamily& f : Families) {
+    SCOPED_TRACE(std::to_string(f.Size) + " members, below " + std::to_string(f.Below) +
+                 ", digits " + std::to_string(f.Digits));
+    TBackwardScan Scan;
+    EXPECT_EQ(SmallestSet(f, {.Jobs = 2, .Scan = &Scan}), SmallestSet(f, {.Jobs = 2}));
+    EXPECT_GT(Scan.Scans, 0);
+  }
+  // four members: the bound grows to 2048, each bound scanned from where the last ended
+  for (const int K : {2, 3, 4}) {
+    TBackwardScan Scan;
+    EXPECT_EQ(SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2, .Scan = &Scan}),
+              SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2}));
+    EXPECT_GT(Scan.Scans, 0);
+  }
+}
+
 // Every kernel this processor runs counts what the listing finds, where five
 // digits split the classes into blocks (the widest runs in CountFamily's tests).
 TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
@@ -197,6 +271,35 @@ TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
     for (const std::string& Kernel : Kernels) {
       EXPECT_EQ(CountFamily({5, K}, {.Jobs = 4, .Kernel = Kernel.c_str()}), Listed)
           << K << " members, " << Kernel;
+    }
+  }
+}
+
+// Five members, of which no family the tests can count in full has a set: the sets whose
+// smallest member is that of the smallest set, {209173, 322573, 536773, 1217893, 2484733},
+// up to its largest, counted as the count counts the sets of each member, by every kernel.
+// Its layout's blocks are the positions' residues mod 7; the positions start 0 to 6 steps
+// of the class before the member, so that the blocks are taken in every order, and a block
+// of a later member that a cached earlier one leaves open is read whatever came before.
+TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
+  constexpr std::int64_t First = 209173, Hi = 2484733;
+  // The brute force finds that one set alone; sanitized, it takes minutes on a busy machine.
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(TBruteForce(First, Hi).SetsOfTheFirst(5),
+            (TSets{{First, 322573, 536773, 1217893, Hi}}));
+#endif
+  using namespace family;
+  const TPrimeTable IsPrime = Sieve(Hi);
+  const std::int32_t L = ClassModulus({.Size = 5, .Below = Hi + 1});
+  for (int Steps = 0; Steps < 7; ++Steps) {
+    TCountRuns Runs;
+    Runs.Add(MakeLayout(5, L, First - L * Steps, Hi), IsPrime, First);
+    if (Runs.Runs[0].Lay.Q != 7) GTEST_SKIP() << "this build's blocks are not those mod 7";
+    ASSERT_TRUE(Runs.MakeTables(IsPrime, 2, nullptr));
+    ASSERT_EQ(Runs.Tasks.size(), 1u);
+    for (const std::string& Kernel : CountKernels()) {
+      EXPECT_EQ(RunTasks(Runs, {.Jobs = 1, .Kernel = Kernel.c_str()}), 1u)
+          << Kernel << ", positions from " << Steps << " steps before";
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -262,6 +263,61 @@ TEST(WriteFamily, AWriterThatStopsTheSearchGetsNoMoreText) {
   }));
   EXPECT_EQ(Writes, 1);
 }
+
+// The share of the work reported never moves back and ends at the whole of it: counted,
+// listed, and counted as listed (distinct means).
+TEST(Progress, GrowsToTheWholeShare) {
+  const TFamily Count{5, 3}, List{4, 3}, Distinct{.Digits = 4, .Size = 4, .Distinct = true};
+  for (const TFamily* f : {&Count, &List, &Distinct}) {
+    SCOPED_TRACE(std::to_string(f->Digits) + " digits, " + std::to_string(f->Size) + " members");
+    std::vector<double> Shares;
+    const TExploreOptions o{.Jobs = 2, .Progress = [&](double Done) { Shares.push_back(Done); }};
+    if (f == &List) {
+      ASSERT_TRUE(ExploreFamily(*f, o, [](std::span<const std::int32_t>) {}));
+    } else {
+      ASSERT_GT(CountFamily(*f, o), 0u);
+    }
+    ASSERT_FALSE(Shares.empty());
+    EXPECT_TRUE(std::is_sorted(Shares.begin(), Shares.end()));
+    EXPECT_GE(Shares.front(), 0);
+    EXPECT_LE(Shares.back(), 1);
+    EXPECT_GT(Shares.back(), 0.999);
+  }
+}
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// kB of this process's VmHWM (its peak resident memory since the last reset) in /proc.
+std::uint64_t PeakKiB() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Name; Status >> Name;) {
+    std::uint64_t KiB = 0;
+    if (Name == "VmHWM:" && Status >> KiB) return KiB;
+  }
+  return 0;
+}
+
+// The estimate a run is refused by covers the memory the run takes at its peak: the listing's
+// pair graph, complete before the first set, and the count's tables.
+TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
+  for (const bool Counting : {false, true}) {
+    SCOPED_TRACE(Counting ? "counting" : "listing");
+    const TFamily f{Counting ? 7 : 6, Counting ? 2 : 3};
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts anew from here
+    const std::uint64_t Start = PeakKiB();
+    ASSERT_GT(Start, 0u);
+    if (Counting) {
+      ASSERT_EQ(CountFamily(f, {.Jobs = 4}), 7349189229u);
+    } else {
+      std::atomic<bool> Stop{false};
+      ExploreFamily(f, {.Jobs = 4, .Stop = &Stop},
+                    [&](std::span<const std::int32_t>) { Stop = true; });
+    }
+    const std::uint64_t Used = (PeakKiB() - Start) * 1024;
+    EXPECT_GT(Used, std::uint64_t(10) << 20);  // the prime table alone
+    EXPECT_GE(MemoryNeeded(f, Counting, 4), Used);
+  }
+}
+#endif
 
 std::string Report(std::span<const std::int32_t> Set) {
   std::string Out = "kept";

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Runs the window test natively on Wayland, in a headless weston of the given output scale:
 # wayland_test.sh SCALE WINDOW_TEST [TEST-FUNCTION...]. Qt 6.4 cannot activate a window
-# there, so the checks of keys and the focus do not run.
+# there, so the checks of keys and the focus do not run. Weston draws its output (pixman)
+# and lets the test take screenshots of it (--debug, for weston-screenshooter).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+scale=$1
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 socket=tarnwick-$$
-spawn weston --backend=headless-backend.so --shell=desktop-shell.so --socket="$socket" \
-  --width=1920 --height=1200 --scale="$1" --idle-time=0 >"$work/weston.log" 2>&1
+spawn weston --backend=headless-backend.so --use-pixman --debug --shell=desktop-shell.so --socket="$socket" \
+  --width=1280 --height=800 --scale="$scale" --idle-time=0 >"$work/weston.log" 2>&1
 poll 10 test -S "$XDG_RUNTIME_DIR/$socket" || { echo "weston did not start: $(tail -n 3 "$work/weston.log")"; exit 1; }
 test=$2
 shift 2

@@ -1,20 +1,26 @@
 // The window as a user meets it, on Qt's offscreen platform.
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "U_Tarnwick.h"
@@ -112,26 +118,69 @@ QString MissingFrameSides(const QImage& Shot, const QRect& Bounds, const QColor&
   return Missing.join(' ');
 }
 
-// How far from the layout a device pixel value may be: none at a ratio of 1, where the
-// window is drawn in device pixels; at an integer ratio above it (Wayland at scale 2) Qt
-// places widgets and sizes fonts in whole logical pixels, so an odd value rounds by one.
-int Slack(const QWidget* W) {
-  return int(W->devicePixelRatioF()) - 1;
-}
-
-bool Near(qreal Got, qreal Want, int Slack) {
-  return qAbs(Got - Want) <= Slack;
+// A layout value (device pixels) as Qt shows it at W's ratio: itself at 1, where the window
+// is drawn in device pixels; at an integer ratio above it (Wayland at scale 2) Qt places
+// widgets and sizes fonts in whole logical pixels, so it is the nearest multiple of the
+// ratio, halves rounded up (a 27 px font is 28 px).
+qreal AsShown(int DevicePixels, const QWidget* W) {
+  const int Ratio = int(W->devicePixelRatioF());
+  return qreal(Ratio) * std::lround(qreal(DevicePixels) / Ratio);
 }
 
 bool OnWayland() {
   return QGuiApplication::platformName() == "wayland";
 }
 
-// What the screen shows of W, in device pixels; on Wayland, where no client may read the
-// screen, what W gives the compositor to show.
+// The compositor's whole output, from weston-screenshooter (which weston --debug allows);
+// a null image where there is none.
+QImage WestonOutput() {
+  QTemporaryDir Folder;
+  QProcess Shooter;
+  Shooter.setWorkingDirectory(Folder.path());
+  Shooter.start("weston-screenshooter", {});
+  if (!Shooter.waitForFinished(10000) || Shooter.exitStatus() != QProcess::NormalExit ||
+      Shooter.exitCode() != 0)
+    return {};
+  const QStringList Shots = QDir(Folder.path()).entryList({"*.png"});
+  return Shots.size() == 1 ? QImage(Folder.filePath(Shots.front())) : QImage();
+}
+
+// Where Whole shows Part unchanged, pixel for pixel; nothing where it does not.
+std::optional<QPoint> Find(const QImage& WholeImage, const QImage& PartImage) {
+  const QImage Whole = WholeImage.convertToFormat(QImage::Format_RGB32);
+  const QImage Part = PartImage.convertToFormat(QImage::Format_RGB32);
+  if (Part.isNull() || Whole.width() < Part.width() || Whole.height() < Part.height()) return {};
+  const auto Row = [](const QImage& Image, int x, int y) {
+    return reinterpret_cast<const QRgb*>(Image.constScanLine(y)) + x;
+  };
+  const std::size_t RowBytes = std::size_t(Part.width()) * sizeof(QRgb);
+  // The first row of Part that is not of one colour, so few places match it by chance.
+  int Anchor = 0;
+  while (Anchor + 1 < Part.height() &&
+         std::all_of(Row(Part, 0, Anchor), Row(Part, 0, Anchor) + Part.width(),
+                     [&](QRgb c) { return c == Part.pixel(0, Anchor); }))
+    ++Anchor;
+  for (int y = 0; y + Part.height() <= Whole.height(); ++y) {
+    for (int x = 0; x + Part.width() <= Whole.width(); ++x) {
+      if (std::memcmp(Row(Whole, x, y + Anchor), Row(Part, 0, Anchor), RowBytes) != 0) continue;
+      bool Same = true;
+      for (int r = 0; Same && r < Part.height(); ++r)
+        Same = std::memcmp(Row(Whole, x, y + r), Row(Part, 0, r), RowBytes) == 0;
+      if (Same) return QPoint(x, y);
+    }
+  }
+  return {};
+}
+
+// What the screen shows of W, in device pixels. On Wayland, where a client learns neither
+// the screen's content nor its window's place, the part of the compositor's output that
+// shows what W draws, unscaled; a null image while the output does not show it so.
 QImage ScreenGrab(QWidget* W) {
-  if (OnWayland()) return W->grab().toImage();
-  return W->screen()->grabWindow(W->winId()).toImage();
+  if (!OnWayland()) return W->screen()->grabWindow(W->winId()).toImage();
+  const QImage Drawn = W->grab().toImage();
+  const QImage Output = WestonOutput();
+  const std::optional<QPoint> At = Find(Output, Drawn);
+  return At ? Output.copy(QRect(*At, Drawn.size())) : QImage();
 }
 
 template <class W = QWidget>
@@ -159,6 +208,13 @@ class WindowTest : public QObject {
   QWidget* Window() const { return Widget(Form.get()); }
 
  private Q_SLOTS:
+  // The resolution the run gives the rule (the desktop's, times the user's Qt factors).
+  void initTestCase() {
+    const int Want = qEnvironmentVariableIntValue("TARNWICK_EXPECTED_PPI");
+    QVERIFY2(Want, "TARNWICK_EXPECTED_PPI is not set");
+    QCOMPARE(forms::backend::ScreenPixelsPerInch(), Want);
+  }
+
   void init() {
     QVERIFY2(Expected(), qPrintable(QString("no expectations at %1 pixels per inch")
                                         .arg(forms::backend::ScreenPixelsPerInch())));
@@ -204,19 +260,18 @@ class WindowTest : public QObject {
     QVERIFY(W);
     QRectF Got = DeviceBounds(W);
     if (Name == "Form1") Got.moveTopLeft({0, 0});
-    if (Slack(W) == 0) QCOMPARE(Got, QRectF(Bounds));
-    const QRectF Want(Bounds);
-    QVERIFY2(Near(Got.left(), Want.left(), Slack(W)) && Near(Got.top(), Want.top(), Slack(W)) &&
-                 Near(Got.right(), Want.right(), Slack(W)) &&
-                 Near(Got.bottom(), Want.bottom(), Slack(W)),
-             qPrintable(QString("%1,%2 %3x%4").arg(Got.x()).arg(Got.y()).arg(Got.width()).arg(Got.height())));
+    // at an integer ratio above 1, each edge as shown (so components that meet still meet)
+    const QPointF TopLeft(AsShown(Bounds.x(), W), AsShown(Bounds.y(), W));
+    const QPointF BottomRight(AsShown(Bounds.x() + Bounds.width(), W),
+                              AsShown(Bounds.y() + Bounds.height(), W));
+    QCOMPARE(Got, QRectF(TopLeft, BottomRight));
   }
 
   void theMemoFrameIsDrawnOnAllFourSides() {
     // where the memo is (its place is checked above), in the window's device pixels
     // (at an integer ratio above 1 a line is as wide as the ratio: its inner pixel at the
     // bottom and right, where the outer one is the line's shading)
-    const int Inset = Slack(Memo());
+    const int Inset = int(Memo()->devicePixelRatioF()) - 1;
     const QRect Bounds = DeviceBounds(Memo())
                              .translated(DeviceBounds(Widget(Form->Panel1)).topLeft())
                              .toRect()
@@ -239,20 +294,16 @@ class WindowTest : public QObject {
     // The fonts as Qt resolved them, at the rule's pixel sizes.
     const QFont FormFont = Window()->font();
     QCOMPARE(QFontInfo(FormFont).family(), "Liberation Sans");
-    QVERIFY2(Near(ResolvedPixelSize(Window()), Expected()->FormFont, Slack(Window())),
-             qPrintable(QString::number(ResolvedPixelSize(Window()))));
-    QVERIFY2(Near(ResolvedPixelSize(Memo()), Expected()->FormFont, Slack(Memo())),
-             qPrintable(QString::number(ResolvedPixelSize(Memo()))));
-    QVERIFY2(Near(ResolvedPixelSize(Button()), Expected()->FormFont, Slack(Button())),
-             qPrintable(QString::number(ResolvedPixelSize(Button()))));
+    QCOMPARE(ResolvedPixelSize(Window()), AsShown(Expected()->FormFont, Window()));
+    QCOMPARE(ResolvedPixelSize(Memo()), AsShown(Expected()->FormFont, Memo()));
+    QCOMPARE(ResolvedPixelSize(Button()), AsShown(Expected()->FormFont, Button()));
     QCOMPARE(Memo()->font(), FormFont);
     QCOMPARE(Button()->font(), FormFont);
 
     auto* Credit = Widget<QLabel>(Form->StaticText1);
     QCOMPARE(Credit->text(), "Tarnwick, made by the Tarnwick project: tarnwick.example");
     QCOMPARE(QFontInfo(Credit->font()).family(), "Liberation Sans");
-    QVERIFY2(Near(ResolvedPixelSize(Credit), Expected()->CreditFont, Slack(Credit)),
-             qPrintable(QString::number(ResolvedPixelSize(Credit))));
+    QCOMPARE(ResolvedPixelSize(Credit), AsShown(Expected()->CreditFont, Credit));
     QVERIFY(QFontInfo(Credit->font()).bold());
     QVERIFY(QFontInfo(Credit->font()).underline());
     QCOMPARE(Credit->palette().color(QPalette::WindowText), QColor(0, 0, 255));

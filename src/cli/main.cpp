@@ -1,4 +1,5 @@
 // tarnwick-cli: the window's report on standard output, and the puzzle's whole family.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -44,11 +46,71 @@ extern "C" void OnInterrupt(int) {
   Stop = true;
 }
 
+// A bar on standard error, shown once the search has run for a second. It is erased
+// before anything else is written to either stream, so that no text lands on its line.
+// The explorer may report from several threads at once.
+class TProgressBar {
+ public:
+  explicit TProgressBar(bool Wanted) : Wanted_(Wanted && isatty(fileno(stderr))) {}
+  ~TProgressBar() { End(false); }
+  void operator()(double Done) {
+    if (!Wanted_ || std::chrono::steady_clock::now() - Start_ < std::chrono::seconds(1)) return;
+    std::lock_guard Hold(Lock_);
+    if (!Ended_) Draw(Done);
+  }
+  // Text shown after the share, such as the bound being searched; the share starts anew.
+  void Label(std::string Text) {
+    std::lock_guard Hold(Lock_);
+    Label_ = std::move(Text);
+    Done_ = 0;
+  }
+  // Takes the bar off the screen until the next report.
+  void Erase() {
+    std::lock_guard Hold(Lock_);
+    EraseLocked();
+  }
+  // The work is over: a bar on the screen is completed when the work was (Complete) and
+  // erased, and no report draws it again.
+  void End(bool Complete) {
+    std::lock_guard Hold(Lock_);
+    if (Shown_ && Complete) Draw(1);
+    EraseLocked();
+    Ended_ = true;
+  }
+
+ private:
+  // Reports from several threads arrive out of order: the bar never moves back.
+  void Draw(double Done) {
+    Done_ = std::clamp(std::max(Done, Done_), 0.0, 1.0);
+    constexpr int Width = 40;
+    const int Filled = int(Done_ * Width);
+    std::fprintf(stderr, "\r[%s%s] %3d%%%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
+                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done_ * 100),
+                 Label_.c_str());
+    std::fflush(stderr);
+    Shown_ = true;
+  }
+  void EraseLocked() {
+    if (!Shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    Shown_ = false;
+  }
+  const std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
+  const bool Wanted_;
+  std::mutex Lock_;
+  bool Shown_ = false;  // on the screen now
+  bool Ended_ = false;
+  double Done_ = 0;
+  std::string Label_;
+};
+
 // Standard output: small pieces are gathered, large blocks go out as they are;
 // the first write error stops the search.
 class TOutput {
  public:
-  explicit TOutput(std::atomic<bool>& Stop) : Stop_(Stop) {
+  TOutput(std::atomic<bool>& Stop, TProgressBar& Bar)
+      : Stop_(Stop), Bar_(Bar), Terminal_(isatty(fileno(stdout))) {
     // This class is the only buffer, so that large blocks reach the system unsplit.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     Buffer_.reserve(Capacity);
@@ -77,44 +139,21 @@ class TOutput {
   }
   void Send(std::string_view Text) {
     if (Failed_ || Text.empty()) return;
+    if (Terminal_) Bar_.Erase();  // the bar may share the terminal
     if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size()) Fail();
   }
   void Fail() {
+    Bar_.Erase();
     std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
                  std::strerror(errno));
     Failed_ = true;
     Stop_ = true;
   }
   std::atomic<bool>& Stop_;
+  TProgressBar& Bar_;
+  const bool Terminal_;
   std::string Buffer_;
   bool Failed_ = false;
-};
-
-// A bar on standard error, shown once the search has run for a second.
-class TProgressBar {
- public:
-  explicit TProgressBar(bool Wanted) : Shown_(false), Wanted_(Wanted && isatty(fileno(stderr))) {}
-  ~TProgressBar() {
-    if (Shown_) std::fputs("\r\033[K", stderr);
-  }
-  void operator()(double Done) {
-    if (!Wanted_ || std::chrono::steady_clock::now() - Start_ < std::chrono::seconds(1)) return;
-    Shown_ = true;
-    constexpr int Width = 40;
-    const int Filled = int(Done * Width);
-    std::fprintf(stderr, "\r[%s%s] %3d%%%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
-                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done * 100),
-                 Label_.c_str());
-    std::fflush(stderr);
-  }
-  // Text shown after the share, such as the bound being searched.
-  void Label(std::string Text) { Label_ = std::move(Text); }
-
- private:
-  const std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
-  bool Shown_;
-  const bool Wanted_;
-  std::string Label_;
 };
 
 // Bytes of memory the system can give a new run without swapping; 0 when unknown.
@@ -181,7 +220,8 @@ int main(int argc, char* argv[]) {
   if (!Parsed.Options) return UsageError(Parsed.Error);
   const TOptions& o = *Parsed.Options;
 
-  TOutput Out(Stop);
+  TProgressBar Bar(o.Progress);
+  TOutput Out(Stop, Bar);
   if (o.Help || o.Version) {
     Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
     return Out.Close() ? 0 : 1;
@@ -189,7 +229,6 @@ int main(int argc, char* argv[]) {
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  TProgressBar Bar(o.Progress);
   const unsigned Cores = std::thread::hardware_concurrency();
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
                                 .Stop = &Stop,
@@ -230,6 +269,7 @@ int main(int argc, char* argv[]) {
                                          Bar.Label(" below " + std::to_string(Below));
                                        })
                  : SmallestSet(o.Family, Explore);
+    Bar.End(!Stop);
     if (!Stop && Set.empty()) {
       std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
       Out.Close();
@@ -245,12 +285,14 @@ int main(int argc, char* argv[]) {
     });
   } else if (Counting) {
     const std::uint64_t n = CountFamily(o.Family, Explore);
+    Bar.End(!Stop);
     if (!Stop) Out.Put(std::to_string(n) + "\n");
   } else {
     WriteSets([&](const TWriteText& Write) {
-      WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write);
+      if (WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write)) Bar.End(true);
     });
   }
+  Bar.End(false);
   const bool WasInterrupted = Interrupted.load();
   if (!Out.Close()) return 1;
   if (WasInterrupted) {

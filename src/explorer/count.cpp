@@ -64,6 +64,7 @@ bool TCountRuns::MakeTables(const TPrimeTable& IsPrime, int Jobs, const std::ato
 
 TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   TCountRuns Runs;
+  Runs.Tasks.reserve(PrimesOf(f));  // grown, it would take up to three times as much
   const auto [Lo, Hi] = MemberRange(f);
   if (f.Below != 0) {
     // Sets whose smallest member is below the blocks' primes: one task each,
@@ -110,6 +111,7 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
         Done = 0;
       }
     }
+    if (Done > 0) DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
     Total += Count;
     std::lock_guard Hold(Lock);
     if (--Running == 0) Finished.notify_all();
@@ -121,6 +123,10 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
     while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
       if (Options.Progress) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
     }
+  }
+  // the share all tasks add up to, less what rounding lost
+  if (Options.Progress && !Stopped()) {
+    Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
   }
   return Stopped() ? 0 : Total.load();
 }
@@ -152,7 +158,25 @@ struct TCountPlan::TData {
   bool Whole = false;  // one unit, counted by CountFamily itself
   family::TPrimeTable IsPrime;
   family::TCountRuns Runs;
+  std::unique_ptr<family::TListedCount> Listed;  // Distinct: the listing's tasks instead
   std::vector<std::size_t> Starts;  // [u]: unit u's first task; the last is the end
+
+  // Units of about a 4096th of the work each, whole tasks in their order: the
+  // first tasks, the heaviest, are often units of their own.
+  template <class F>
+  void Split(std::size_t Tasks, F&& Weight) {
+    double Total = 0;
+    for (std::size_t t = 0; t < Tasks; ++t) Total += double(Weight(t));
+    double Unit = 0;
+    for (std::size_t t = 0; t < Tasks; ++t) {
+      Unit += double(Weight(t));
+      if (Unit >= Total / 4096) {
+        Starts.push_back(t + 1);
+        Unit = 0;
+      }
+    }
+    if (Starts.back() != Tasks) Starts.push_back(Tasks);
+  }
 };
 
 TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
@@ -161,29 +185,22 @@ TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
   d.Family = Family;
   d.Options = {.Jobs = Options.Jobs, .Kernel = Options.Kernel};
   d.Starts.push_back(0);
-  // four one-digit primes, or sets counted one by one: one unit
-  if ((Family.Digits < 2 && Family.Below == 0) || Family.Distinct) {
+  // four one-digit primes, checked set by set: one unit
+  if (Family.Digits < 2 && Family.Below == 0) {
     d.Whole = true;
     d.Starts.push_back(1);
+    return;
+  }
+  if (Family.Distinct) {  // counted as listed, in units of the listing's tasks
+    d.Listed = std::make_unique<family::TListedCount>(Family, Options.Jobs, Options.Stop);
+    d.Split(d.Listed->Tasks(), [&](std::size_t t) { return d.Listed->Weight(t); });
     return;
   }
   d.IsPrime = family::Sieve(family::MemberRange(Family).Hi, Options.Stop);
   if (family::Stopped(Options.Stop)) return;
   d.Runs = family::CountRuns(Family, d.IsPrime);
   if (!d.Runs.MakeTables(d.IsPrime, Options.Jobs, Options.Stop)) return;
-  // Units of about a 4096th of the work each, whole tasks in their order: the
-  // first tasks, the heaviest, are often units of their own.
-  double Total = 0;
-  for (const family::TCountTask& t : d.Runs.Tasks) Total += t.Weight;
-  double Unit = 0;
-  for (std::size_t t = 0; t < d.Runs.Tasks.size(); ++t) {
-    Unit += d.Runs.Tasks[t].Weight;
-    if (Unit >= Total / 4096) {
-      d.Starts.push_back(t + 1);
-      Unit = 0;
-    }
-  }
-  if (d.Starts.back() != d.Runs.Tasks.size()) d.Starts.push_back(d.Runs.Tasks.size());
+  d.Split(d.Runs.Tasks.size(), [&](std::size_t t) { return d.Runs.Tasks[t].Weight; });
 }
 
 TCountPlan::~TCountPlan() = default;
@@ -212,6 +229,7 @@ std::uint64_t TCountPlan::TCounter::Count(std::size_t Unit, const std::atomic<bo
     o.Stop = Stop;
     return CountFamily(p.Family, o);
   }
+  if (p.Listed) return p.Listed->Count(p.Starts[Unit], p.Starts[Unit + 1], Stop);
   std::uint64_t n = 0;
   for (std::size_t t = p.Starts[Unit]; t < p.Starts[Unit + 1] && !family::Stopped(Stop); ++t) {
     const family::TCountTask& Task = p.Runs.Tasks[t];

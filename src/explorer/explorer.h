@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,11 +42,32 @@ using TEmitSet = std::function<void(std::span<const std::int32_t> Set)>;
 // Receives the share of the work done so far, from 0 to 1, now and then.
 using TProgress = std::function<void(double Done)>;
 
+class TTaskScan;
+
 struct TExploreOptions {
   int Jobs = 1;                             // worker threads
   const std::atomic<bool>* Stop = nullptr;  // set to end the search early
   TProgress Progress{};                     // optional
   const char* Kernel = nullptr;             // the count's kernel by name; null: the fastest
+  TTaskScan* Scan = nullptr;  // the smallest set's scan of its tasks; null: on Jobs threads here
+};
+
+// The tasks the search for the smallest set takes in ascending order until
+// the first that has a set: a task per candidate largest member.
+struct TScanTasks {
+  std::vector<double> Weights;  // [task]: a guess at its share of the work
+  // Makes what tells, on one thread, whether a task has a set; one per thread.
+  std::function<std::function<bool(std::size_t Task)>()> NewTester;
+};
+
+// Runs that scan: on the caller's threads by default, or shared among
+// processes (tarnwick-mpi). Every process of a shared search makes the same
+// calls in the same order, and each gets the same answer.
+class TTaskScan {
+ public:
+  virtual ~TTaskScan() = default;
+  // The first task that has a set, or none; what it returns once stopped is not read.
+  virtual std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) = 0;
 };
 
 // The names of the count's kernels this build has and this processor runs,
@@ -79,7 +101,7 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
 // The count of Family split into units of about equal work, made the same in
 // every process that makes it, so that processes can share them out (the
 // machines of tarnwick-mpi): the counts of all units add up to CountFamily's.
-// Distinct sets, counted one by one, and one-digit families are one unit.
+// One-digit families are one unit.
 class TCountPlan {
  public:
   // Sieves and builds the tables on Options.Jobs threads; empty once stopped.
@@ -108,7 +130,8 @@ class TCountPlan {
 
 // The set of Family whose largest member is smallest (ties: the first in
 // ascending lexicographic order), members ascending; empty when Family has
-// none, or when stopped. Progress tells the share of the range searched.
+// none, or when stopped. Progress tells the share of the range searched;
+// Options.Scan (if given) scans the tasks.
 std::vector<std::int64_t> SmallestSet(const TFamily& Family, const TExploreOptions& Options);
 
 // The same among every prime (Family.Below and Digits are not read): the bound

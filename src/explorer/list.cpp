@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,15 +20,6 @@
 namespace tarnwick {
 namespace {
 
-using family::ClassModulus;
-using family::MemberRange;
-using family::MeanIsPrime;
-using family::ParallelFor;
-using family::Sieve;
-using family::Stopped;
-using family::TListTask;
-using family::TPrimeTable;
-
 // The primes of one residue class and the upper half of their pair graph:
 // row i holds bit j (j > i) when the mean of members i and j is prime. Rows
 // are stored from the word holding bit i onwards, which halves the memory.
@@ -35,20 +27,34 @@ struct TClass {
   std::vector<std::int32_t> Members;
   std::size_t Words = 0;
   std::vector<std::size_t> RowStart;
-  std::vector<std::uint64_t> Bits;
+  std::unique_ptr<std::uint64_t[]> Bits;  // RowStart.back() words
 
   std::uint64_t Word(std::size_t Row, std::size_t w) const {
     return Bits[RowStart[Row] + w - Row / 64];
   }
 };
 
-struct TGraph {
+}  // namespace
+
+struct family::TGraph {
   TFamily Family;
   TPrimeTable IsPrime;
   std::vector<TClass> Classes;
   std::vector<TListTask> Tasks;  // in ascending order of the first member
   std::uint64_t TotalWeight = 0;
 };
+
+namespace {
+
+using family::ClassModulus;
+using family::MemberRange;
+using family::MeanIsPrime;
+using family::ParallelFor;
+using family::Sieve;
+using family::Stopped;
+using family::TGraph;
+using family::TListTask;
+using family::TPrimeTable;
 
 // Members in each subset mask of a set, for sets of up to MaxSize members;
 // std::popcount is a library call on baseline x86-64.
@@ -58,7 +64,7 @@ constexpr auto MaskSize = [] {
   return Size;
 }();
 
-// Stops early, with rows left empty, once Stop is set: the search then runs no task.
+// Stops early, with rows left unset, once Stop is set: the search then runs no task.
 TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   TGraph g;
   g.Family = f;
@@ -72,6 +78,7 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   const std::int32_t L = ClassModulus(f);
   std::map<std::int32_t, std::size_t> ClassOf;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> Order;  // (class, index) by prime
+  Order.reserve(family::PrimesOf(f));  // grown, it would take up to three times as much
   std::size_t SpecialClass = SIZE_MAX;
   for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (!g.IsPrime[std::size_t(p)]) continue;
@@ -98,9 +105,12 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
     c.Words = (n + 63) / 64;
     c.RowStart.resize(n + 1);
     for (std::size_t i = 0; i < n; ++i) c.RowStart[i + 1] = c.RowStart[i] + c.Words - i / 64;
-    c.Bits.assign(c.RowStart[n], 0);
+    // Each row is cleared by the thread that fills it: a class's gigabyte cleared on one
+    // thread first would take its time, and keep a stop waiting.
+    c.Bits = std::make_unique_for_overwrite<std::uint64_t[]>(c.RowStart[n]);
     ParallelFor(n, Jobs, [&](std::size_t i) {
       if (Stopped(Stop)) return;
+      std::fill(c.Bits.get() + c.RowStart[i], c.Bits.get() + c.RowStart[i + 1], 0);
       const std::uint64_t a = std::uint64_t(c.Members[i]);
       for (std::size_t j = i + 1; j < n; ++j) {
         if (MeanIsPrime(g.IsPrime, a + std::uint64_t(c.Members[j]), 2)) {
@@ -110,6 +120,7 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
     });
   }
 
+  g.Tasks.reserve(Order.size());
   for (auto [Class, Index] : Order) {
     const std::uint64_t Rest = g.Classes[Class].Members.size() - Index - 1;
     if (Rest + 1 < std::uint64_t(f.Size)) continue;
@@ -240,11 +251,14 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 
   std::vector<std::jthread> Pool;
   for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
-  Output.Drain(Write, [&] {
+  const auto Report = [&] {
     if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
-  });
+  };
+  Output.Drain(Write, Report);
   Pool.clear();
-  return !Stopped(Options.Stop);
+  if (Stopped(Options.Stop)) return false;
+  if (g.TotalWeight > 0) Report();  // the last tasks' share too
+  return true;
 }
 
 std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options) {
@@ -271,6 +285,31 @@ std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options)
   }
   Pool.clear();
   return Stopped(Options.Stop) ? 0 : Total.load();
+}
+
+family::TListedCount::TListedCount(const TFamily& Family, int Jobs, const std::atomic<bool>* Stop)
+    : Graph_(std::make_unique<TGraph>(BuildGraph(Family, Jobs, Stop))) {
+  if (Stopped(Stop)) Graph_->Tasks.clear();
+}
+
+family::TListedCount::~TListedCount() = default;
+
+std::size_t family::TListedCount::Tasks() const {
+  return Graph_->Tasks.size();
+}
+
+std::uint64_t family::TListedCount::Weight(std::size_t Task) const {
+  return Graph_->Tasks[Task].Weight;
+}
+
+std::uint64_t family::TListedCount::Count(std::size_t First, std::size_t Last,
+                                          const std::atomic<bool>* Stop) const {
+  TSearch Search(*Graph_);
+  std::uint64_t n = 0;
+  for (std::size_t t = First; t < Last && !Stopped(Stop); ++t) {
+    Search.Run(Graph_->Tasks[t], Stop, [&] { ++n; });
+  }
+  return Stopped(Stop) ? 0 : n;
 }
 
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit) {

@@ -1,7 +1,10 @@
 // What listing shares with the memory estimate: its unit of work.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tarnwick::family {
 
@@ -20,4 +23,24 @@ struct TExploreOptions;
 // Counts Family's sets as the listing finds them, one by one (for Distinct,
 // which the count's tables cannot tell).
 std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options);
+
+namespace family {
+struct TGraph;
+
+// The same count in pieces: the listing's tasks, in their order, counted a
+// range at a time on the calling thread, so that processes can share them.
+class TListedCount {
+ public:
+  // Builds the pair graphs on Jobs threads; no tasks once stopped.
+  TListedCount(const TFamily& Family, int Jobs, const std::atomic<bool>* Stop);
+  ~TListedCount();
+  std::size_t Tasks() const;
+  std::uint64_t Weight(std::size_t Task) const;
+  // The count of the sets of tasks [First, Last); 0 when stopped.
+  std::uint64_t Count(std::size_t First, std::size_t Last, const std::atomic<bool>* Stop) const;
+
+ private:
+  std::unique_ptr<TGraph> Graph_;
+};
+}  // namespace family
 }  // namespace tarnwick

@@ -12,10 +12,14 @@ namespace {
 
 using namespace family;
 
-// BuildGraph's tables: the prime table, a class's members, row starts and the
-// upper half of its pair graph, and a task and a place in order per prime;
-// below a bound, the class of SpecialMember's neighbours too.
-std::uint64_t ListMemory(const TFamily& f) {
+// What a worker thread takes of its own: the pages of its stack and heap it touches.
+constexpr std::uint64_t WorkerBytes = 256 << 10;
+
+// BuildGraph's tables: the prime table, a class's members (grown: up to twice their
+// size), row starts and the upper half of its pair graph, and a task and a place in
+// order per prime; below a bound, the class of SpecialMember's neighbours too. Per
+// worker, the blocks of text it fills and those held for the writer (WriteFamily).
+std::uint64_t ListMemory(const TFamily& f, int Jobs) {
   const std::uint64_t Primes = PrimesOf(f);
   const bool OneClass = f.Digits < 2 && f.Below == 0;
   const std::uint64_t Classes = OneClass ? 1 : family::Classes(ClassModulus(f));
@@ -29,8 +33,10 @@ std::uint64_t ListMemory(const TFamily& f) {
     const double InClass = double(Primes) / double(family::Classes(SpecialModulus(f)));
     Special = Graph(InClass * std::min(1.0, 4 / std::log(std::max(double(f.Below), 8.0) / 2)));
   }
+  const std::uint64_t Blocks = 6 * (WriteBlockBytes + 8192);
   return std::uint64_t(MemberRange(f).Hi) + 1 + Classes * Graph(double(Primes) / double(Classes)) +
-         Special + Primes * (sizeof(TListTask) + 2 * sizeof(std::uint32_t));
+         Special + Primes * (sizeof(TListTask) + 3 * sizeof(std::uint32_t)) +
+         std::uint64_t(std::max(Jobs, 1)) * (Blocks + WorkerBytes);
 }
 
 // A layout's class tables, and per worker its candidates, G tables and open-block caches.
@@ -57,7 +63,8 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   if (f.Digits < 2 && f.Below == 0) return Sieve + Tasks;
   const std::uint64_t Workers = std::uint64_t(std::max(Jobs, 1));
   const TLayoutMemory Main = LayoutMemory(MakeLayout(f));
-  std::uint64_t Bytes = Sieve + Tasks + Classes(ClassModulus(f)) * Main.Class + Workers * Main.Thread;
+  std::uint64_t Bytes =
+      Sieve + Tasks + Classes(ClassModulus(f)) * Main.Class + Workers * (Main.Thread + WorkerBytes);
   if (f.Below != 0) {
     // a class each for the primes below FirstBlockedMember, the largest that of SpecialMember
     const std::int32_t s = SpecialMember(f.Size);
@@ -72,7 +79,7 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
 
 std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs) {
   if (Family.Distinct) Counting = false;  // counted set by set, as listed
-  return Counting ? CountMemory(Family, Jobs) : ListMemory(Family);
+  return Counting ? CountMemory(Family, Jobs) : ListMemory(Family, Jobs);
 }
 
 }  // namespace tarnwick

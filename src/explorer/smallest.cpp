@@ -99,9 +99,35 @@ bool HasSetWithLargest(const TFamily& f, const TPrimeTable& IsPrime, std::int64_
   return !FirstSetWithLargest(f, IsPrime, Lo, B).empty();
 }
 
+// The scan on this process's threads: a task at a time, in ascending order,
+// each thread stopping at the first task past the first found to have a set.
+class TLocalScan final : public TTaskScan {
+ public:
+  TLocalScan(int Jobs, const std::atomic<bool>* Stop) : Jobs_(std::max(Jobs, 1)), Stop_(Stop) {}
+
+  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
+    std::atomic<std::size_t> Best{SIZE_MAX};
+    TWorkQueue Queue(Tasks.Weights.size());
+    OnThreads(Jobs_, [&] {
+      const auto HasSet = Tasks.NewTester();
+      while (const auto i = Queue.Next(Stop_)) {
+        if (*i >= Best.load()) break;  // the later tasks come after it too
+        if (!HasSet(*i)) continue;
+        for (std::size_t Was = Best.load(); *i < Was && !Best.compare_exchange_weak(Was, *i);) {
+        }
+      }
+    });
+    if (Best.load() == SIZE_MAX) return std::nullopt;
+    return Best.load();
+  }
+
+ private:
+  const int Jobs_;
+  const std::atomic<bool>* Stop_;
+};
+
 // The smallest largest member above After of the sets of members from Lay.Lo
-// on, below Best: a task per member, taken in ascending order; None if there
-// is none below Best.
+// on: a task per member, taken in ascending order; None if there is none.
 std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeTable& IsPrime,
                              std::int64_t Lo, std::int64_t After, const TExploreOptions& o) {
   TCountRuns Runs;
@@ -111,22 +137,21 @@ std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeT
                                   [&](const TCountTask& t) { return Runs.Member(t) > After; });
   const std::size_t Skip = std::size_t(First - Runs.Tasks.begin());
   const TCountKernel& Kernel = ChosenKernel(o.Kernel);
-  std::atomic<std::int64_t> Best{None};
-  TWorkQueue Queue(Runs.Tasks.size() - Skip);
-  OnThreads(std::max(o.Jobs, 1), [&] {
-    const auto Counter = Kernel.MakeCounter(Lay);
-    while (const auto i = Queue.Next(o.Stop)) {
-      const TCountTask& t = Runs.Tasks[Skip + *i];
+  TScanTasks Tasks;
+  for (auto t = First; t != Runs.Tasks.end(); ++t) Tasks.Weights.push_back(t->Weight);
+  Tasks.NewTester = [&]() -> std::function<bool(std::size_t)> {
+    return [&, Counter = std::shared_ptr<TClassCounter>(Kernel.MakeCounter(Lay))](std::size_t i) {
+      const TCountTask& t = Runs.Tasks[Skip + i];
       const std::int64_t b = Runs.Member(t);
-      if (b >= Best.load()) break;  // the later tasks' members are larger still
-      if (o.Progress && *i % 64 == 0) o.Progress(double(b - Lay.Lo) / double(Lay.Hi - Lay.Lo + 1));
-      if (Counter->Run(Runs.Runs[0].Classes[t.Class], t.Rho, t.Y, o.Stop) == 0) continue;
-      if (f.Distinct && !HasSetWithLargest(f, IsPrime, Lo, b)) continue;
-      for (std::int64_t Was = Best.load(); b < Was && !Best.compare_exchange_weak(Was, b);) {
-      }
-    }
-  });
-  return Stopped(o.Stop) ? None : Best.load();
+      if (o.Progress && i % 64 == 0) o.Progress(double(b - Lay.Lo) / double(Lay.Hi - Lay.Lo + 1));
+      if (Counter->Run(Runs.Runs[0].Classes[t.Class], t.Rho, t.Y, o.Stop) == 0) return false;
+      return !f.Distinct || HasSetWithLargest(f, IsPrime, Lo, b);
+    };
+  };
+  TLocalScan Local(o.Jobs, o.Stop);
+  const std::optional<std::size_t> Found = (o.Scan ? *o.Scan : Local).FirstWithSet(Tasks);
+  if (Stopped(o.Stop) || !Found) return None;
+  return Runs.Member(Runs.Tasks[Skip + *Found]);
 }
 
 // The count of the sets whose smallest member is s and whose members are at

@@ -1,12 +1,13 @@
 // tarnwick-mpi: tarnwick-cli's --count and --smallest across the ranks of
 // mpirun. Every rank makes the same plan; rank 0 hands its units out as ranks
 // ask for them, so that uneven units balance, and prints the one result. Each
-// rank counts a unit on its threads. A rank that fails ends the whole run with
+// rank works on a unit on its threads. A rank that fails ends the whole run with
 // a message and a non-zero exit: no partial count is ever printed.
 #include <mpi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +39,7 @@ extern "C" void OnInterrupt(int) {
 }
 
 constexpr std::int64_t NoUnit = -1;
+constexpr std::int64_t NoBound = INT64_MAX;
 
 int Rank = 0, Ranks = 1;
 
@@ -58,23 +62,42 @@ int ThreadsPerRank() {
   return std::max(1, Cores / Here);
 }
 
-// Rank 0 hands out the units, to its own threads too, and sums what comes
-// back. On the other ranks the main thread keeps a unit ready for each thread,
-// asking rank 0 for one at a time and sending with each request the count of
-// the units finished since the last; once rank 0 has none left, the rank sends
-// its last count and ends. (Only the main thread calls MPI.)
-std::uint64_t Count(const TCountPlan& Plan, int Threads) {
+void Lower(std::atomic<std::int64_t>& Value, std::int64_t To) {
+  for (std::int64_t Was = Value.load(); To < Was && !Value.compare_exchange_weak(Was, To);) {
+  }
+}
+
+// One sharing of units among the ranks: what rank 0 hands out, what is made
+// of a unit, and what rank 0 makes of the results.
+struct TRound {
+  // Rank 0: the next unit, or NoUnit from then on.
+  std::function<std::int64_t()> Give;
+  // Rank 0: a unit's result, from whichever rank.
+  std::function<void(std::int64_t Unit, std::int64_t Result)> Gather;
+  // Makes what works out a unit's result on one thread; one per thread.
+  std::function<std::function<std::int64_t(std::int64_t Unit)>()> NewWorker;
+  // Only ever lowered: by Gather on rank 0, by rank 0 in its answers to the
+  // other ranks, and by the workers, so that every rank soon knows the lowest.
+  std::atomic<std::int64_t> Bound{NoBound};
+};
+
+// Rank 0 hands out the units, to its own threads too, and gathers what comes
+// back. On the other ranks the main thread keeps two units per thread, the one
+// worked on and one ready, so that no thread waits for rank 0's answer; it asks
+// for one at a time, sending with each request the results of the units
+// finished since the last. Once rank 0 has none left, the rank sends its last
+// results and the round ends. (Only the main thread calls MPI.) Every rank
+// returns once every unit handed out is done.
+void Share(TRound& Round, int Threads) {
   enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
   std::mutex Lock;
   std::condition_variable Changed;
   std::deque<std::int64_t> Ready;  // units handed to this rank, not yet taken
   bool NoMore = false;
   int Busy = 0;
-  std::uint64_t Counted = 0;  // by this rank's threads, not yet sent
-  std::int64_t Next = 0;      // rank 0: the next unit to hand out
-  const std::int64_t Units = std::int64_t(Plan.Units());
-  const auto Take = [&] {  // Lock held
-    if (Rank == 0) return Next < Units && !Stop ? Next++ : NoUnit;
+  std::vector<std::int64_t> Done;  // (unit, result) pairs of this rank's, not yet sent
+  const auto Take = [&] {          // Lock held
+    if (Rank == 0) return Stop ? NoUnit : Round.Give();
     if (Ready.empty()) return NoUnit;
     const std::int64_t u = Ready.front();
     Ready.pop_front();
@@ -83,7 +106,7 @@ std::uint64_t Count(const TCountPlan& Plan, int Threads) {
   std::vector<std::jthread> Pool;
   for (int t = 0; t < Threads; ++t) {
     Pool.emplace_back([&] {
-      TCountPlan::TCounter Counter(Plan);
+      const auto Work = Round.NewWorker();
       std::unique_lock Hold(Lock);
       for (;;) {
         Changed.wait(Hold, [&] { return Rank == 0 || !Ready.empty() || NoMore; });
@@ -94,65 +117,152 @@ std::uint64_t Count(const TCountPlan& Plan, int Threads) {
         }
         ++Busy;
         Hold.unlock();
-        const std::uint64_t n = Counter.Count(std::size_t(u), &Stop);
+        const std::int64_t r = Work(u);
         Hold.lock();
-        Counted += n;
+        if (Rank == 0) {
+          Round.Gather(u, r);
+        } else {
+          Done.insert(Done.end(), {u, r});
+        }
         --Busy;
         Changed.notify_all();
       }
     });
   }
   if (Rank == 0) {
-    std::uint64_t Total = 0;
+    std::vector<std::int64_t> Got;
     for (int Open = Ranks - 1; Open > 0;) {
       int Asking = 0;
       MPI_Status Status;
       MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &Asking, &Status);
-      if (!Asking) {  // polled, so that the wait does not take a core from the counting
+      if (!Asking) {  // polled, so that the wait does not take a core from the work
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
-      std::uint64_t n = 0;
-      MPI_Recv(&n, 1, MPI_UINT64_T, Status.MPI_SOURCE, Status.MPI_TAG, MPI_COMM_WORLD,
+      int n = 0;
+      MPI_Get_count(&Status, MPI_INT64_T, &n);
+      Got.resize(std::size_t(n));
+      MPI_Recv(Got.data(), n, MPI_INT64_T, Status.MPI_SOURCE, Status.MPI_TAG, MPI_COMM_WORLD,
                MPI_STATUS_IGNORE);
-      Total += n;
-      if (Status.MPI_TAG == LastTag) {
-        --Open;
-        continue;
-      }
-      std::int64_t u;
+      std::int64_t Answer[2];  // a unit, and the bound
       {
         std::lock_guard Hold(Lock);
-        u = Take();
+        for (std::size_t i = 0; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
+        if (Status.MPI_TAG == LastTag) {
+          --Open;
+          continue;
+        }
+        Answer[0] = Take();
+        Answer[1] = Round.Bound.load();
       }
-      MPI_Send(&u, 1, MPI_INT64_T, Status.MPI_SOURCE, UnitTag, MPI_COMM_WORLD);
+      MPI_Send(Answer, 2, MPI_INT64_T, Status.MPI_SOURCE, UnitTag, MPI_COMM_WORLD);
     }
     Pool.clear();
     if (Stop) Fail("interrupted", 130);
-    return Total + Counted;
+    return;
   }
   std::unique_lock Hold(Lock);
   while (!NoMore) {
-    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < Threads; });
-    const std::uint64_t n = std::exchange(Counted, 0);
+    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < 2 * Threads; });
+    const std::vector<std::int64_t> Finished = std::exchange(Done, {});
     Hold.unlock();
-    std::int64_t u = NoUnit;
-    MPI_Send(&n, 1, MPI_UINT64_T, 0, AskTag, MPI_COMM_WORLD);
-    MPI_Recv(&u, 1, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::int64_t Answer[2] = {NoUnit, NoBound};
+    MPI_Send(Finished.data(), int(Finished.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
+    MPI_Request Reply;
+    MPI_Irecv(Answer, 2, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, &Reply);
+    // polled too: a blocking receive spins, taking a core from the threads
+    for (int Got = 0; MPI_Test(&Reply, &Got, MPI_STATUS_IGNORE), !Got;) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     Hold.lock();
-    if (u == NoUnit) {
+    Lower(Round.Bound, Answer[1]);
+    if (Answer[0] == NoUnit) {
       NoMore = true;
     } else {
-      Ready.push_back(u);
+      Ready.push_back(Answer[0]);
     }
     Changed.notify_all();
   }
   Hold.unlock();
   Pool.clear();
   if (Stop) Fail("interrupted", 130);
-  MPI_Send(&Counted, 1, MPI_UINT64_T, 0, LastTag, MPI_COMM_WORLD);
-  return 0;
+  MPI_Send(Done.data(), int(Done.size()), MPI_INT64_T, 0, LastTag, MPI_COMM_WORLD);
 }
+
+// The count: units handed out in their order, their counts summed.
+std::uint64_t Count(const TCountPlan& Plan, int Threads) {
+  const std::int64_t Units = std::int64_t(Plan.Units());
+  std::int64_t Next = 0;
+  std::uint64_t Total = 0;
+  TRound Round;
+  Round.Give = [&] { return Next < Units ? Next++ : NoUnit; };
+  Round.Gather = [&](std::int64_t, std::int64_t n) { Total += std::uint64_t(n); };
+  Round.NewWorker = [&]() -> std::function<std::int64_t(std::int64_t)> {
+    return [Counter = std::make_shared<TCountPlan::TCounter>(Plan)](std::int64_t u) {
+      return std::int64_t(Counter->Count(std::size_t(u), &Stop));
+    };
+  };
+  Share(Round, Threads);
+  return Total;
+}
+
+// The smallest set's scan: rank 0 hands out blocks of consecutive tasks in
+// ascending order; a block's result is its first task with a set, or none.
+// Once a block has one, the blocks after it are not handed out, and a task
+// past the lowest task known to have one is not tried; the round ends when
+// every block handed out is done, so every block before the lowest with a set
+// has been answered, and that block's task is the answer.
+class TSharedScan final : public TTaskScan {
+ public:
+  explicit TSharedScan(int Threads) : Threads_(Threads) {}
+
+  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
+    // Blocks of about a 16384th of the weight: the scan often ends early on,
+    // where the tasks are light, and a block's time should still outlast a request.
+    std::vector<std::size_t> Starts{0};
+    double Total = 0;
+    for (const double w : Tasks.Weights) Total += w;
+    double Block = 0;
+    for (std::size_t t = 0; t < Tasks.Weights.size(); ++t) {
+      Block += Tasks.Weights[t];
+      if (Block >= Total / 16384) {
+        Starts.push_back(t + 1);
+        Block = 0;
+      }
+    }
+    if (Starts.back() != Tasks.Weights.size()) Starts.push_back(Tasks.Weights.size());
+    const std::int64_t Blocks = std::int64_t(Starts.size() - 1);
+    std::int64_t Next = 0, Lowest = Blocks;  // Lowest: the lowest block known to have a set
+    TRound Round;
+    Round.Give = [&] { return Next < std::min(Blocks, Lowest) ? Next++ : NoUnit; };
+    Round.Gather = [&](std::int64_t u, std::int64_t First) {
+      if (First == NoBound) return;
+      Lowest = std::min(Lowest, u);
+      Lower(Round.Bound, First);
+    };
+    Round.NewWorker = [&]() -> std::function<std::int64_t(std::int64_t)> {
+      return [&, HasSet = Tasks.NewTester()](std::int64_t u) {
+        for (std::size_t t = Starts[std::size_t(u)]; t < Starts[std::size_t(u) + 1]; ++t) {
+          // past a task known to have a set: none of these can come first
+          if (std::int64_t(t) >= Round.Bound.load() || Stop) break;
+          if (HasSet(t)) {
+            Lower(Round.Bound, std::int64_t(t));
+            return std::int64_t(t);
+          }
+        }
+        return NoBound;
+      };
+    };
+    Share(Round, Threads_);
+    std::int64_t First = Round.Bound.load();
+    MPI_Bcast(&First, 1, MPI_INT64_T, 0, MPI_COMM_WORLD);
+    if (First == NoBound) return std::nullopt;
+    return std::size_t(First);
+  }
+
+ private:
+  const int Threads_;
+};
 
 }  // namespace
 
@@ -182,29 +292,26 @@ int main(int argc, char* argv[]) {
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : ThreadsPerRank(), .Stop = &Stop};
   try {
     if (o.Smallest) {
-      // The search takes its tasks in order and stops at the first set: rank 0
-      // runs it on its threads while the others wait.
-      int Found = 1;
-      std::string Text;
+      // Every rank runs the same search, which hands its scans of the tasks
+      // to the ranks' shared one: each rank gets the same set.
+      TSharedScan Scan(Explore.Jobs);
+      TExploreOptions Shared = Explore;
+      Shared.Scan = &Scan;
+      const bool Anywhere = !o.Digits && !o.Family.Below;
+      const std::uint64_t Searched = SearchedBelow(o, MaxSmallestBelow);
+      const std::vector<std::int64_t> Set = Anywhere
+                                                ? SmallestSetAnywhere(o.Family, Searched, Shared)
+                                                : SmallestSet(o.Family, Shared);
+      if (Stop) Fail("interrupted", 130);
       if (Rank == 0) {
-        const bool Anywhere = !o.Digits && !o.Family.Below;
-        const std::uint64_t Searched = SearchedBelow(o, MaxSmallestBelow);
-        const std::vector<std::int64_t> Set = Anywhere
-                                                  ? SmallestSetAnywhere(o.Family, Searched, Explore)
-                                                  : SmallestSet(o.Family, Explore);
-        if (Stop) Fail("interrupted", 130);
-        Found = !Set.empty();
-        if (Found) {
-          Text = SmallestText(o, Set);
-        } else {
+        if (Set.empty()) {
           std::fprintf(stderr, "tarnwick-mpi: %s\n", NoSetMessage(o, Searched, false).c_str());
+        } else if (std::fputs(SmallestText(o, Set).c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+          Fail("cannot write to standard output");
         }
       }
-      MPI_Bcast(&Found, 1, MPI_INT, 0, MPI_COMM_WORLD);
-      if (Rank == 0 && Found && std::fputs(Text.c_str(), stdout) < 0) Fail("cannot write");
-      if (Rank == 0 && std::fflush(stdout) != 0) Fail("cannot write to standard output");
       MPI_Finalize();
-      return Found ? 0 : 1;
+      return Set.empty() ? 1 : 0;
     }
     const TCountPlan Plan(o.Family, Explore);
     if (Stop) Fail("interrupted", 130);

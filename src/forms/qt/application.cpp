@@ -66,7 +66,7 @@ void StartHandler(QtMsgType Type, const QMessageLogContext& Context, const QStri
 qreal GlobalFactor = 1;
 QList<QPair<QString, qreal>> ScreenFactors;  // a screen's name, or its place as "#n"
 
-// Reads the user's scale factors as Qt would, then hides them from Qt.
+// Reads the user's scale factors as Qt would, before they are hidden from Qt.
 void TakeScaleFactors() {
   bool Ok = false;
   const qreal Global = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&Ok);
@@ -91,12 +91,12 @@ void TakeScaleFactors() {
 void CreateApplication() {
   const char* const Hidden[] = {"QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR",
                                 "QT_SCREEN_SCALE_FACTORS"};
+  TakeScaleFactors();
   std::optional<QByteArray> Saved[std::size(Hidden)];
   for (std::size_t i = 0; i < std::size(Hidden); ++i) {
     if (qEnvironmentVariableIsSet(Hidden[i])) Saved[i] = qgetenv(Hidden[i]);
     qunsetenv(Hidden[i]);
   }
-  TakeScaleFactors();
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   const QtMessageHandler Previous = qInstallMessageHandler(StartHandler);
   App = new TQtApplication(Argc, Argv);

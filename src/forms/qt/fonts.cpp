@@ -22,7 +22,10 @@ int ToLogical(int DevicePixels) {
 }
 
 QRect ToLogical(const TBounds& b) {
-  return {ToLogical(b.Left), ToLogical(b.Top), ToLogical(b.Width), ToLogical(b.Height)};
+  // By the edges, so that components that meet in the layout still meet after rounding and
+  // none reaches past its parent's edge.
+  const int Left = ToLogical(b.Left), Top = ToLogical(b.Top);
+  return {Left, Top, ToLogical(b.Left + b.Width) - Left, ToLogical(b.Top + b.Height) - Top};
 }
 
 QFont FontOf(const TFontLayout& Font) {
