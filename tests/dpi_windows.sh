@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# tarnwick.exe under Wine as the screen's resolution changes and window managers resize it:
-# its manifest's entries; a WM_DPICHANGED delivered to the running window (Wine never sends
-# it) against a fresh start at that resolution; maximises and a drag of the frame, unmanaged
-# and under a window manager (Managed=Y, Wine's default).
+# tarnwick.exe under Wine as the screen's resolution changes and window managers resize it
+# (manifest_test.sh checks its manifest): a WM_DPICHANGED delivered to the running window
+# (Wine never sends it) against a fresh start at that resolution; maximises and a drag of
+# the frame, unmanaged and under a window manager (Managed=Y, Wine's default).
 # dpi_windows.sh WINDOWS-BIN-DIR SCREENSHOT-TOOL SCREENSHOT-DIR SCRATCH-DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,22 +13,6 @@ rm -rf "$work"  # a fresh prefix and home inside the build tree, never ~/.wine
 exe="$bin/tarnwick.exe"
 [ -f "$exe" ] && [ -f "$bin/dpi_probe.exe" ] || { echo "build the Windows program first (make windows)"; exit 1; }
 mkdir -p "$shots"
-
-# The manifest: per-monitor v2 awareness, its fallbacks, and Windows 7 to 11.
-wrestool -x --raw --type=24 "$exe" >"$work/manifest.xml" 2>/dev/null || fail "no manifest in the executable"
-manifest=$(python3 - "$work/manifest.xml" <<'PY'
-import sys, xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
-def texts(tag):
-    return [e.text.strip() for e in root.iter() if e.tag.endswith('}' + tag) and e.text]
-ids = sorted(e.get('Id') for e in root.iter() if e.tag.endswith('}supportedOS'))
-print('dpiAware=' + ','.join(texts('dpiAware')), 'dpiAwareness=' + ','.join(texts('dpiAwareness')))
-print('supportedOS=' + ' '.join(ids))
-PY
-)
-want="dpiAware=true/pm dpiAwareness=PerMonitorV2, PerMonitor
-supportedOS={1f676c76-80e1-4239-95bb-83d0f6d0da78} {35138b9a-5d96-4fbd-8e2d-a2440225f93a} {4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38} {8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-[ "$manifest" = "$want" ] || fail "the manifest says: $manifest"
 
 start_xvfb 1280x1024x24
 start_wine

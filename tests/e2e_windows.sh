@@ -32,14 +32,19 @@ launch() {
   W find >"$work/find" || fail "no window titled Tarnwick"
 }
 no_box() { ! W box 0 >/dev/null 2>&1; }
-# focus_on CLASS: Tab until that control has the focus.
+# A key reaches the window a moment after xdotool has sent it: focus checks poll.
+focus_is() { [ "$(W focus)" = "$1" ]; }
+focus_left() { [ "$(W focus)" != "$1" ]; }
+# focus_on CLASS: Tab until that control has the focus, each Tab waited for.
 focus_on() {
-  local tabs
+  local tabs was
   for tabs in 1 2 3; do
-    [ "$(W focus)" = "$1" ] && return 0
+    was=$(W focus)
+    [ "$was" = "$1" ] && return 0
     xdotool key Tab
+    poll 5 focus_left "$was"
   done
-  [ "$(W focus)" = "$1" ]
+  focus_is "$1"
 }
 
 launch
@@ -51,7 +56,7 @@ window_at 96
 [ "$f_cw"x"$f_ch" = "$client" ] || fail "client ${f_cw}x$f_ch, want $client at 96 dpi"
 [ $((2 * f_x + f_w - f_sw)) -le 1 ] && [ $((f_sw - 2 * f_x - f_w)) -le 1 ] || fail "x $f_x is not centred"
 [ $((2 * f_y + f_h - f_sh)) -le 1 ] && [ $((f_sh - 2 * f_y - f_h)) -le 1 ] || fail "y $f_y is not centred"
-[ "$(W focus)" = Button ] || fail "the focus starts on $(W focus), not the button"
+poll 5 focus_is Button || fail "the focus starts on $(W focus), not the button"
 # The credit line, and only it, is drawn in blue.
 [ "$(W blue Static)" -gt 100 ] || fail "the credit line is not blue"
 [ "$(W blue Edit)" -eq 0 ] && [ "$(W blue Button)" -eq 0 ] || fail "blue outside the credit line"
@@ -90,9 +95,17 @@ xdotool type --delay 20 "more"
 printf 'more' >>"$work/want"
 poll 5 memo_is || fail "typing after Enter did not reach the memo"
 printf '\r\n' >>"$work/want"  # the search ends the open line before its report
-[ "$(W focus)" = Edit ] || fail "the focus is not in the memo"
+focus_is Edit || fail "the focus is not in the memo"
 xdotool key shift+Tab
-[ "$(W focus)" = Button ] || fail "Shift+Tab from the memo did not reach the button"
+poll 5 focus_is Button || fail "Shift+Tab from the memo did not reach the button"
+# Backwards round the whole chain: the credit line, then from the first control wrapping
+# round to the last, the memo, and back to the button; the program lives through it.
+for next in Static Edit Button; do
+  was=$(W focus)
+  xdotool key shift+Tab
+  poll 5 focus_is $next || fail "Shift+Tab from $was reached $(W focus), not $next"
+  kill -0 "$pid" 2>/dev/null || fail "Shift+Tab from $was ended the program"
+done
 xdotool key Return
 cat "$work/report" >>"$work/want"
 poll 5 memo_is || fail "the report did not follow the typed text"
@@ -101,11 +114,15 @@ xdotool key ctrl+z
 sleep 0.3
 memo_is || fail "Ctrl+Z undid the report or what was typed before it"
 
-# Far beyond the edit box's default limit of 30,000 characters, every press is shown.
+# Beyond the edit box's default limit of 30,000 characters and past 64 KiB (the most a
+# 16-bit limit allows), every press is shown: enough presses, in one batch, that the
+# memo ends more than a report past 65,536 characters.
 focus_on Button || fail "Tab did not bring the focus to the button"
-xdotool key --repeat 200 --delay 5 space
-for press in $(seq 200); do cat "$work/report"; done >>"$work/want"
-poll 30 memo_is || fail "after 200 more presses the memo holds $(grep -c 'Solution primes' "$work/memo") reports, want $(grep -c 'Solution primes' "$work/want")"
+presses=$(((65536 - $(wc -c <"$work/want")) / $(wc -c <"$work/report") + 2))
+xdotool key --repeat "$presses" --delay 5 space
+for press in $(seq "$presses"); do cat "$work/report"; done >>"$work/want"
+poll 60 memo_is || fail "after $presses more presses the memo holds $(wc -c <"$work/memo") characters, \
+$(grep -c 'Solution primes' "$work/memo") reports; want $(wc -c <"$work/want"), $(grep -c 'Solution primes' "$work/want")"
 
 # The focus comes back where it was when the window is minimised and restored, and
 # when another window has been in front and this one is brought back.
@@ -118,16 +135,16 @@ away() {
 for how in minimise behind; do
   focus_on Button || fail "Tab did not bring the focus to the button"
   away $how || fail "$how: the helper could not do it"
-  [ "$(W focus)" = Button ] || fail "$how: the focus is on $(W focus), not on the button"
+  poll 5 focus_is Button || fail "$how: the focus is on $(W focus), not on the button"
   xdotool key space
   cat "$work/report" >>"$work/want"
   poll 5 memo_is || fail "$how: Space did not press the button"
   xdotool key Tab
-  [ "$(W focus)" = Edit ] || fail "$how: Tab from the button reached $(W focus), not the memo"
+  poll 5 focus_is Edit || fail "$how: Tab from the button reached $(W focus), not the memo"
   away $how || fail "$how: the helper could not do it"
-  [ "$(W focus)" = Edit ] || fail "$how: the focus is on $(W focus), not in the memo"
+  poll 5 focus_is Edit || fail "$how: the focus is on $(W focus), not in the memo"
   xdotool key shift+Tab
-  [ "$(W focus)" = Button ] || fail "$how: Shift+Tab from the memo reached $(W focus), not the button"
+  poll 5 focus_is Button || fail "$how: Shift+Tab from the memo reached $(W focus), not the button"
 done
 
 # A press on the credit line that moves off before the release opens nothing, as with a
@@ -171,7 +188,7 @@ W box >"$work/box" || fail "a handler's exception showed no message box"
 text=the first click fails" ] || fail "the message box: $(cat "$work/box")"
 xdotool key Return
 poll 5 no_box || fail "Enter did not close the message box"
-[ "$(W focus)" = Button ] || fail "after the message box the focus is on $(W focus), not the button"
+poll 5 focus_is Button || fail "after the message box the focus is on $(W focus), not the button"
 xdotool key space
 sleep 0.5
 no_box || fail "the second click showed a message box too"
@@ -192,7 +209,7 @@ grep -q "^wintest: cannot create the window Form1: .*[^.]$" "$work/unregistered.
   fail "on standard error: $(head -c 300 "$work/unregistered.err")"
 
 record=$(W version "$(winepath -w "$exe")")
-want_record="file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes"
+want_record="file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes FileVersion=$version ProductVersion=$version"
 [ "$record" = "$want_record" ] || fail "version record: $record, want $want_record"
 wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no MAINICON icon group"
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')

@@ -42,7 +42,7 @@ for says in tarnwick.exe LICENSE.txt "$homepage" "delete this folder"; do
 done
 
 start_wine
-timeout 30 wineserver -w  # the registry is saved once the server has ended
+timeout 30 wineserver -w || fail "the Wine server did not end after wineboot"  # it saves the registry
 cp -a "$WINEPREFIX" "$work/pristine"
 # fresh_prefix NAME: a copy of the prefix as wineboot left it, for the next case, with a
 # server of its own (as start_wine starts one); the last prefix's programs are ended.
@@ -51,10 +51,7 @@ fresh_prefix() {
   ended "$wineserver_pid" >/dev/null
   export WINEPREFIX="$work/$1"
   cp -a "$work/pristine" "$WINEPREFIX"
-  detach wineserver --foreground
-  own "$spawned"
-  wineserver_pid=$spawned
-  echo "$WINEPREFIX" >"$stack_file.wine"
+  start_wineserver
   drive="$WINEPREFIX/drive_c"
 }
 drive="$WINEPREFIX/drive_c"
@@ -67,8 +64,9 @@ all_menu='ProgramData/Microsoft/Windows/Start Menu/Programs'
 
 # The installer's own version record, as Explorer's Properties show it.
 got=$(W version "$(winepath -w "$setup")")
-[ "$got" = "file=$version product=$version prerelease=0 translation=0409,1200 block040904E4=no" ] ||
-  fail "the installer's version record: $got"
+want="file=$version product=$version prerelease=0 translation=0409,1200 block040904E4=no"
+want+=" FileVersion=$version ProductVersion=$version"
+[ "$got" = "$want" ] || fail "the installer's version record: $got, want $want"
 # The installer (and the uninstaller it writes, below) declare themselves DPI-aware.
 dpi_aware() { wrestool -x --raw --type=24 "$1" 2>/dev/null | grep -q '<dpiAware[^>]*>true</dpiAware>'; }
 dpi_aware "$setup" || fail "the installer's manifest does not declare it DPI-aware"
@@ -76,14 +74,17 @@ dpi_aware "$setup" || fail "the installer's manifest does not declare it DPI-awa
 # Every file under C:\ and the registry where an installer writes. Left out: a user's
 # Temp folder (the uninstaller runs from a copy of itself there, which Windows keeps
 # too) and keys Wine itself rewrites as programs run (network cards, the session's
-# colours and metrics).
+# colours and metrics, and HKCU\Console: the console settings Wine's console host writes,
+# at a moment that depends on the machine's load, for this script's own console programs;
+# the installer and uninstaller start none).
 snapshot() {
   (cd "$drive" && find . -path './users/*/Temp' -prune -o -print | sort) >"$1.files"
   : >"$1.reg"
   for hive in 'HKLM\Software' 'HKLM\System\CurrentControlSet\Control\Session Manager' HKCU; do
     wine reg export "$hive" "$work/reg.tmp" /y >/dev/null 2>&1 || fail "reg export $hive"
     iconv -f UTF-16 -t UTF-8 "$work/reg.tmp" | tr -d '\r' |
-      awk '/^\[/ { wine = /\\NetworkCards\\|\\Wine\\Temporary System Parameters\\/ } !wine' >>"$1.reg"
+      awk '/^\[/ { wine = /\\NetworkCards\\|\\Wine\\Temporary System Parameters\\|^\[HKEY_CURRENT_USER\\Console[]\\]/ }
+        !wine' >>"$1.reg"
   done
 }
 # unchanged BEFORE: the prefix is as the snapshot BEFORE found it.
@@ -174,7 +175,9 @@ snapshot "$work/before"
 # Cancel, confirmed, ends it having installed nothing (the last comparison shows that).
 spawn wine "$setup"
 wizard=$spawned
-W texts "Tarnwick Setup" | grep -q "Welcome to Tarnwick Setup" || fail "no welcome page"
+# (The wizard's window can be there a moment before its first page.)
+page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
+poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page: $(cat "$work/page")"
 xdotool key Return
 licence_shown() {
   W texts "Tarnwick Setup" | sed 's/^RichEdit20W: //' | tr -d '\r' >"$work/page" &&
@@ -251,7 +254,8 @@ wine "$dir\\Uninstall.exe" /S || fail "the silent uninstall failed ($?)"
 gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ]; }
 poll 30 gone || fail "the uninstaller left $dir or its entry"
 exits "$tarnwick" 0 "the copy the uninstaller closed"
-timeout 30 wineserver -w  # every Wine process, the uninstaller's copy too, has ended
+# every Wine process, the uninstaller's copy too, has ended
+timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
 
 #--- 2. A folder of the user's choice -------------------------------------------------
@@ -265,8 +269,7 @@ installed "$unixdir"
 run_tarnwick "$dir\\tarnwick.exe"
 spawn wine "$setup"
 wizard=$spawned
-page_has() { W texts "Tarnwick Setup" >"$work/page" && grep -qxF "$1" "$work/page"; }
-poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page"
+poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page: $(cat "$work/page")"
 xdotool key Return
 poll 10 page_has "Static: License Agreement" && xdotool key Return
 poll 10 page_has "Button: Install for anyone using this computer" &&
@@ -336,7 +339,7 @@ check_entry HKCU "$dir" "$unixdir"
 quiet=$(entry HKCU | sed -n 's/^QuietUninstallString|REG_SZ|//p')
 W run "$quiet" || fail "$quiet failed ($?)"
 poll 30 bash -c "[ ! -e '$unixdir' ]" || fail "the per-user uninstall left $dir"
-timeout 30 wineserver -w
+timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
 
 finish windows_installer

@@ -192,6 +192,35 @@ start_buses() {
   spawn /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1
 }
 
+# The socket this prefix's Wine server listens on. Debian's Wine keeps it in
+# /run/user/UID/wine when that exists, else in the folder under $TMPDIR (/tmp) that the
+# prefix's file "wineserver" names, which the first server or program to start creates;
+# inside, a folder named after the prefix's device and inode, in hex.
+wineserver_socket() {
+  local dev ino root
+  read -r dev ino < <(stat -c '%D %i' "$WINEPREFIX")
+  if [ -d "/run/user/$(id -u)" ]; then
+    root="/run/user/$(id -u)/wine"
+  else
+    [ -s "$WINEPREFIX/wineserver" ] || return 1
+    root="${TMPDIR:-/tmp}/$(cat "$WINEPREFIX/wineserver")"
+  fi
+  printf '%s/server-%s-%x/socket\n' "$root" "$dev" "$ino"
+}
+wineserver_listens() { local socket; socket=$(wineserver_socket) && [ -S "$socket" ]; }
+
+# Starts the prefix's Wine server outside the script's tree (see start_wine) and waits until
+# it listens. A program started before that would start a second server, and the two race
+# for the prefix: one may read the other's half-written "wineserver" file and fail, or each
+# take a folder of its own, so that the programs no longer all meet in one server.
+start_wineserver() {
+  detach wineserver --foreground
+  own "$spawned"
+  wineserver_pid=$spawned
+  echo "$WINEPREFIX" >"$stack_file.wine"
+  poll 20 wineserver_listens || { echo "the Wine server did not start"; exit 1; }
+}
+
 # On the private X server (started here unless it runs already: Wine's desktop process,
 # started by wineboot, stays on the display it found).
 start_wine() {
@@ -204,16 +233,20 @@ start_wine() {
   # Outside the script's tree, as Wine starts it: killed with the script, it could no longer
   # end the prefix's programs, which outlive it.
   mkdir -p "$WINEPREFIX"
-  detach wineserver --foreground
-  own "$spawned"
-  wineserver_pid=$spawned
-  echo "$WINEPREFIX" >"$stack_file.wine"
-  wineboot -i >"$work/wineboot.log" 2>&1 || { echo "wineboot failed: $(tail -n 5 "$work/wineboot.log")"; exit 1; }
+  start_wineserver
+  wineboot -i >"$work/wineboot.log" 2>&1 ||
+    { echo "wineboot failed (exit code $?): $(tail -n 5 "$work/wineboot.log")"; exit 1; }
   # Wine draws its own frames (no window manager to wait for) and never opens a crash dialog.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine_setting 'HKCU\Software\Wine\X11 Driver' Managed REG_SZ N
+  wine_setting 'HKCU\Software\Wine\WineDbg' ShowCrashDialog REG_DWORD 0
   # The resolution the layout's sizes are checked at, set as Windows keeps it.
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+  wine_setting 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD 96
+}
+
+# wine_setting KEY NAME TYPE DATA: a registry value the runs depend on; one not set ends the script.
+wine_setting() {
+  wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >"$work/reg.log" 2>&1 ||
+    { echo "cannot set $1\\$2 (exit code $?): $(tail -n 3 "$work/reg.log")"; exit 1; }
 }
 
 make_fake_opener() {

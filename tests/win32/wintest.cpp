@@ -9,7 +9,8 @@
 //   wintest close             posts WM_CLOSE
 //   wintest minimize|restore  as the caption buttons do; waits until it is so
 //   wintest front             a window of its own comes in front, then closes
-//   wintest version FILE      the version record of FILE
+//   wintest version FILE      the version record of FILE: its numbers, translation and the
+//                             FileVersion and ProductVersion strings of that translation
 //   wintest shortcut FILE     where the shell link FILE points and which icon it shows
 //   wintest texts TITLE       class and text of each shown control of the window whose title
 //                             starts with TITLE
@@ -83,14 +84,26 @@ int Version(const char* File) {
   char* Product = nullptr;
   VerQueryValueA(Data.data(), "\\StringFileInfo\\040904E4\\ProductName",
                  reinterpret_cast<void**>(&Product), &Length);
+  // The strings Properties > Details shows: those of the block the translation names.
+  auto String = [&](const char* Name) -> std::string {
+    char Path[64];
+    std::snprintf(Path, sizeof Path, "\\StringFileInfo\\%04x%04x\\%s", LOWORD(*Translation),
+                  HIWORD(*Translation), Name);
+    char* Value = nullptr;
+    UINT Chars = 0;
+    if (!VerQueryValueA(Data.data(), Path, reinterpret_cast<void**>(&Value), &Chars) || !Value)
+      return "none";
+    return Value;
+  };
   std::printf(
-      "file=%u.%u.%u.%u product=%u.%u.%u.%u prerelease=%d translation=%04x,%u block040904E4=%s\n",
+      "file=%u.%u.%u.%u product=%u.%u.%u.%u prerelease=%d translation=%04x,%u block040904E4=%s"
+      " FileVersion=%s ProductVersion=%s\n",
       HIWORD(Fixed->dwFileVersionMS), LOWORD(Fixed->dwFileVersionMS),
       HIWORD(Fixed->dwFileVersionLS), LOWORD(Fixed->dwFileVersionLS),
       HIWORD(Fixed->dwProductVersionMS), LOWORD(Fixed->dwProductVersionMS),
       HIWORD(Fixed->dwProductVersionLS), LOWORD(Fixed->dwProductVersionLS),
       (Fixed->dwFileFlags & VS_FF_PRERELEASE) ? 1 : 0, LOWORD(*Translation), HIWORD(*Translation),
-      Product ? "yes" : "no");
+      Product ? "yes" : "no", String("FileVersion").c_str(), String("ProductVersion").c_str());
   return 0;
 }
 
@@ -102,8 +115,9 @@ int MinimizeOrRestore(HWND Window, bool Minimize) {
       return 0;
     Sleep(50);
   }
-  std::fprintf(stderr, "wintest: the window is %s\n",
-               IsIconic(Window) ? "minimised" : "not minimised");
+  std::fprintf(stderr, "wintest: the window is %s and %s\n",
+               IsIconic(Window) ? "minimised" : "not minimised",
+               GetForegroundWindow() == Window ? "in front" : "not in front");
   return 1;
 }
 
