@@ -6,6 +6,7 @@
 // counter narrows them (whole rows, lists, blocks) is taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -61,7 +62,7 @@ bool Bit(const TLayout& Lay, const TClassTables& t, int m, std::int64_t Sum) {
 
 // The sets of members (the positions whose bit of table 1 is set) that start
 // with Members[i0], grown member by member in ascending order.
-std::uint64_t BruteForce(const TLayout& Lay, const TClassTables& t,
+[[maybe_unused]] std::uint64_t BruteForce(const TLayout& Lay, const TClassTables& t,
                          const std::vector<std::int64_t>& Members, std::size_t i0) {
   std::vector<std::int64_t> Sums{0, Members[i0]};  // [mask of the members so far]
   std::vector<int> Sizes{0, 1};
@@ -115,17 +116,26 @@ TEST(Counter, CountsRandomTablesAsTheBruteForce) {
     for (std::int64_t x = 0; x < Lay.Positions; ++x) {
       if (Bit(Lay, t, 1, x)) Members.push_back(x);
     }
+    const auto CountWith = [&](const std::string& Kernel) {
+      const auto Counter = ChosenKernel(Kernel.c_str()).MakeCounter(Lay);
+      std::uint64_t n = 0;
+      for (const std::int64_t x : Members) {
+        n += Counter->Run(t, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q), nullptr);
+      }
+      return n;
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    // The brute force takes minutes sanitized: there every kernel is held to
+    // the plain one, which the default build holds to the brute force.
+    const std::vector<std::string> Kernels = CountKernels();
+    ASSERT_NE(std::find(Kernels.begin(), Kernels.end(), "plain"), Kernels.end());
+    const std::uint64_t Want = CountWith("plain");
+#else
     std::uint64_t Want = 0;
     for (std::size_t i = 0; i < Members.size(); ++i) Want += BruteForce(Lay, t, Members, i);
+#endif
     ASSERT_GT(Want, 0u);
-    for (const std::string& Kernel : CountKernels()) {
-      const auto Counter = ChosenKernel(Kernel.c_str()).MakeCounter(Lay);
-      std::uint64_t Got = 0;
-      for (const std::int64_t x : Members) {
-        Got += Counter->Run(t, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q), nullptr);
-      }
-      EXPECT_EQ(Got, Want) << Kernel;
-    }
+    for (const std::string& Kernel : CountKernels()) EXPECT_EQ(CountWith(Kernel), Want) << Kernel;
   }
 }
 
