@@ -66,7 +66,8 @@ P pixels "$(winepath -w "$work/fresh.ppm")" || fail "no grab of the fresh start"
 cmp -s "$work/changed.ppm" "$work/fresh.ppm" || fail "the client area after the change is not drawn as at a fresh start"
 "$screenshot" "$shots/windows-fresh-144.png"
 quit
-P fonts >"$work/fonts-fresh"
+P fonts >"$work/fonts-fresh" 2>"$work/fonts-fresh.err" ||
+  fail "no fonts at a fresh start in the helper (exit $?): $(tr '\n' ';' <"$work/fonts-fresh.err")"
 cmp -s "$work/fonts-changed" "$work/fonts-fresh" ||
   fail "fonts after the change: $(tr '\n' ';' <"$work/fonts-changed") at a fresh start: $(tr '\n' ';' <"$work/fonts-fresh")"
 grep -q "credit height=-20 weight=700 underline=1 face=Arial" "$work/fonts-fresh" ||
