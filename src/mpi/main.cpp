@@ -83,11 +83,13 @@ struct TRound {
 
 // Rank 0 hands out the units, to its own threads too, and gathers what comes
 // back. On the other ranks the main thread keeps two units per thread, the one
-// worked on and one ready, so that no thread waits for rank 0's answer; it asks
-// for one at a time, sending with each request the results of the units
-// finished since the last. Once rank 0 has none left, the rank sends its last
-// results and the round ends. (Only the main thread calls MPI.) Every rank
-// returns once every unit handed out is done.
+// worked on and one ready, so that no thread waits for rank 0's answer; each
+// request asks for as many as are missing, and sends the results of the units
+// finished since the last. (One unit a request starved the threads: a unit is
+// often shorter than a request's round trip, a millisecond or more.) Once rank
+// 0 has none left, the rank sends its last results and the round ends. (Only
+// the main thread calls MPI.) Every rank returns once every unit handed out is
+// done.
 void Share(TRound& Round, int Threads) {
   enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
   std::mutex Lock;
@@ -130,7 +132,7 @@ void Share(TRound& Round, int Threads) {
     });
   }
   if (Rank == 0) {
-    std::vector<std::int64_t> Got;
+    std::vector<std::int64_t> Got, Answer;
     for (int Open = Ranks - 1; Open > 0;) {
       int Asking = 0;
       MPI_Status Status;
@@ -144,43 +146,54 @@ void Share(TRound& Round, int Threads) {
       Got.resize(std::size_t(n));
       MPI_Recv(Got.data(), n, MPI_INT64_T, Status.MPI_SOURCE, Status.MPI_TAG, MPI_COMM_WORLD,
                MPI_STATUS_IGNORE);
-      std::int64_t Answer[2];  // a unit, and the bound
       {
         std::lock_guard Hold(Lock);
-        for (std::size_t i = 0; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
+        // a request: the units wanted, then (unit, result) pairs; the last results: pairs
+        const std::size_t Pairs = Status.MPI_TAG == LastTag ? 0 : 1;
+        for (std::size_t i = Pairs; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
         if (Status.MPI_TAG == LastTag) {
           --Open;
           continue;
         }
-        Answer[0] = Take();
-        Answer[1] = Round.Bound.load();
+        // the bound, then the units; fewer than wanted: there are no more
+        Answer.assign(1, Round.Bound.load());
+        for (std::int64_t k = 0; k < Got.at(0); ++k) {
+          const std::int64_t u = Take();
+          if (u == NoUnit) break;
+          Answer.push_back(u);
+        }
       }
-      MPI_Send(Answer, 2, MPI_INT64_T, Status.MPI_SOURCE, UnitTag, MPI_COMM_WORLD);
+      MPI_Send(Answer.data(), int(Answer.size()), MPI_INT64_T, Status.MPI_SOURCE, UnitTag,
+               MPI_COMM_WORLD);
     }
     Pool.clear();
     if (Stop) Fail("interrupted", 130);
     return;
   }
   std::unique_lock Hold(Lock);
+  std::vector<std::int64_t> Ask, Answer;
   while (!NoMore) {
     Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < 2 * Threads; });
-    const std::vector<std::int64_t> Finished = std::exchange(Done, {});
+    const std::int64_t Wanted = 2 * Threads - int(Ready.size()) - Busy;
+    Ask.assign(1, Wanted);
+    Ask.insert(Ask.end(), Done.begin(), Done.end());
+    Done.clear();
     Hold.unlock();
-    std::int64_t Answer[2] = {NoUnit, NoBound};
-    MPI_Send(Finished.data(), int(Finished.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
+    Answer.resize(std::size_t(Wanted) + 1);
+    MPI_Send(Ask.data(), int(Ask.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
     MPI_Request Reply;
-    MPI_Irecv(Answer, 2, MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, &Reply);
+    MPI_Irecv(Answer.data(), int(Answer.size()), MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, &Reply);
     // polled too: a blocking receive spins, taking a core from the threads
-    for (int Got = 0; MPI_Test(&Reply, &Got, MPI_STATUS_IGNORE), !Got;) {
+    MPI_Status Status;
+    for (int Got = 0; MPI_Test(&Reply, &Got, &Status), !Got;) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    int n = 0;
+    MPI_Get_count(&Status, MPI_INT64_T, &n);
     Hold.lock();
-    Lower(Round.Bound, Answer[1]);
-    if (Answer[0] == NoUnit) {
-      NoMore = true;
-    } else {
-      Ready.push_back(Answer[0]);
-    }
+    Lower(Round.Bound, Answer[0]);
+    Ready.insert(Ready.end(), Answer.begin() + 1, Answer.begin() + n);
+    NoMore = n - 1 < Wanted;
     Changed.notify_all();
   }
   Hold.unlock();
