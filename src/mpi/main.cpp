@@ -92,7 +92,7 @@ void Share(TRound& Round, int Threads) {
   enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
   // A request's round trip took 2 to 3 ms on a loaded machine, longer than
   // many a unit of the smallest set's scan: with one unit ready per thread a
-  // rank's threads waited for units 13 to 26% of the time (30 to 60% when a
+  // rank's threads waited for units 13 to 26% of the time (30 to 70% when a
   // request brought one unit, in the count too). Three ready per thread left
   // them under 1%; at the end, rank 0's threads, which hold none, wait at
   // most for three units.
