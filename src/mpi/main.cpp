@@ -90,11 +90,11 @@ struct TRound {
 // Every rank returns once every unit handed out is done.
 void Share(TRound& Round, int Threads) {
   enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
-  // A request's round trip took 2 to 3 ms on a loaded machine, longer than
+  // A request's round trip took 2 to 4 ms on a loaded machine, longer than
   // many a unit of the smallest set's scan: with one unit ready per thread a
   // rank's threads waited for units 13 to 26% of the time (30 to 70% when a
   // request brought one unit, in the count too). Three ready per thread left
-  // them under 1%; at the end, rank 0's threads, which hold none, wait at
+  // them under 1% but in the first bounds of a search without one; at the end, rank 0's threads, which hold none, wait at
   // most for three units.
   constexpr int Held = 4;
   std::mutex Lock;
@@ -154,8 +154,8 @@ void Share(TRound& Round, int Threads) {
       {
         std::lock_guard Hold(Lock);
         // a request: the units wanted, then (unit, result) pairs; the last results: pairs
-        const std::size_t Pairs = Status.MPI_TAG == LastTag ? 0 : 1;
-        for (std::size_t i = Pairs; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
+        const std::size_t First = Status.MPI_TAG == LastTag ? 0 : 1;
+        for (std::size_t i = First; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
         if (Status.MPI_TAG == LastTag) {
           --Open;
           continue;
