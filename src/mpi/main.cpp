@@ -94,7 +94,8 @@ void Share(TRound& Round, int Threads) {
   // many a unit of the smallest set's scan: with one unit ready per thread a
   // rank's threads waited for units 13 to 26% of the time (30 to 70% when a
   // request brought one unit, in the count too). Three ready per thread left
-  // them under 1% but in the first bounds of a search without one; at the end, rank 0's threads, which hold none, wait at
+  // them under 1%, but for the first, small bounds of --smallest with no bound
+  // (2% of the whole); at the end, rank 0's threads, which hold none, wait at
   // most for three units.
   constexpr int Held = 4;
   std::mutex Lock;
