@@ -125,15 +125,15 @@ struct TAvx512Kernel {
     return Into;
   }
 
-  // Sixteen pairs at a time: for each group, the positions of the groups
-  // after it that are live with it, each plus the bit its row of every stream
-  // starts at, are laid out once; then each of its candidates adds its own
-  // position and reads every stream's bits by a gather, without a branch per
-  // pair, where few candidates per group would leave the loops a pair at a
-  // time mostly guessing where they end.
+  // For each group, the groups at or after it whose sums with it leave every
+  // row open are found sixteen at a time, and their candidates' positions,
+  // each plus the bit its row of every stream starts at, laid out in one run;
+  // each of the group's candidates then reads its pairs' bits from the run in
+  // one loop. Group by group (about three candidates each at seven digits),
+  // the tests and loops a pair of groups at a time cost more than the pairs.
   template <int Streams>
   static std::uint64_t CountListPairs(const TListPairs<Streams>& p) {
-    const __m512i One = _mm512_set1_epi32(1), Low = _mm512_set1_epi32(31);
+    const __m512i One = _mm512_set1_epi32(1);
     const __m512i Q = _mm512_set1_epi32(p.Q);
     std::uint64_t n = 0;
     alignas(64) std::array<std::array<std::int32_t, 16>, Streams> RowAt;
@@ -183,38 +183,16 @@ struct TAvx512Kernel {
       }
       const std::int32_t* Ys = p.Y + p.First[g1];
       const std::size_t Size = std::size_t(p.Size[g1]);
-      if (Laid <= 8) {
-        // two candidates to a vector, one in each half, when the positions fit in one
-        const std::uint32_t Upto = (1u << Laid) - 1;
-        for (std::size_t c = 0; c < Size; c += 2) {
-          const std::uint32_t Lo = Upto & ~((1u << (Own ? c + 1 : 0)) - 1);
-          const std::uint32_t Hi = c + 1 < Size ? Upto & ~((1u << (Own ? c + 2 : 0)) - 1) : 0;
-          __mmask16 Hit = __mmask16(Lo | Hi << 8);
-          const __m512i y = _mm512_mask_blend_epi32(
-              0xff00, _mm512_set1_epi32(Ys[c]), _mm512_set1_epi32(Ys[c + 1 < Size ? c + 1 : c]));
-          for (std::size_t S = 0; S < Streams; ++S) {
-            const __m256i e = _mm256_maskz_loadu_epi32(__mmask8(Upto), p.Entries + S * p.EntryStride);
-            const __m512i u = _mm512_add_epi32(_mm512_maskz_broadcast_i64x4(0xff, e), y);
-            const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Hit,
-                                                          _mm512_maskz_srli_epi32(0xffff, u, 5), p.Table[S], 4);
-            Hit &= _mm512_test_epi32_mask(_mm512_maskz_srlv_epi32(0xffff, w, _mm512_and_si512(u, Low)), One);
-          }
-          n += unsigned(std::popcount(unsigned(Hit)));
-        }
-        continue;
-      }
+      // a pair at a time: gathers, sixteen at a time, took no less time here
       for (std::size_t c = 0; c < Size; ++c) {
-        const __m512i y = _mm512_set1_epi32(Ys[c]);
-        for (std::size_t k = Own ? c + 1 : 0; k < Laid; k += 16) {
-          __mmask16 Hit = Laid - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Laid - k)) - 1);
+        const std::int32_t y = Ys[c];
+        for (std::size_t k = Own ? c + 1 : 0; k < Laid; ++k) {
+          TWord All = 1;
           for (std::size_t S = 0; S < Streams; ++S) {
-            const __m512i u =
-                _mm512_add_epi32(_mm512_maskz_loadu_epi32(Hit, p.Entries + S * p.EntryStride + k), y);
-            const __m512i w = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Hit,
-                                                          _mm512_maskz_srli_epi32(0xffff, u, 5), p.Table[S], 4);
-            Hit &= _mm512_test_epi32_mask(_mm512_maskz_srlv_epi32(0xffff, w, _mm512_and_si512(u, Low)), One);
+            const std::uint32_t u = std::uint32_t(p.Entries[S * p.EntryStride + k] + y);
+            All &= p.Table[S][u / 64] >> (u % 64);
           }
-          n += unsigned(std::popcount(unsigned(Hit)));
+          n += All & 1;
         }
       }
     }

@@ -64,7 +64,7 @@ class TCounter final : public TClassCounter {
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
       G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
-      GathersFit_ &= G_[std::size_t(m)].size() * 64 < (std::size_t(1) << 31);
+      BitsFit_ &= G_[std::size_t(m)].size() * 64 < (std::size_t(1) << 31);
     }
   }
 
@@ -309,8 +309,8 @@ class TCounter final : public TClassCounter {
   // [k]: the groups of member k + 1's list worth reading, with their rows
   std::array<std::vector<TPairRows<MaxLevelStreams>>, MaxSize + 1> Later_;
   // For a kernel that counts the last pair from lists itself: whether every
-  // bit of the tables G has a 32-bit index, and its scratch.
-  bool GathersFit_ = true;
+  // bit of the tables G has a 31-bit index, and its scratch.
+  bool BitsFit_ = true;
   std::vector<std::int32_t> PairGroups_, PairEntries_;
 };
 
@@ -570,7 +570,7 @@ void TCounter<Kernel>::ListPairs(const TList& List) {
   const TLive Open = LiveSums<Streams>();
   const std::size_t Groups = List.Groups.size();
   if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
-    if (GathersFit_) {
+    if (BitsFit_) {
       if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
       const std::size_t Room = Groups + ListPairsPad;
       if (PairGroups_.size() < (3 + MaxBlockPrimes) * Room) PairGroups_.resize((3 + MaxBlockPrimes) * Room);
@@ -633,7 +633,11 @@ template <int Streams>
 void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
                              const TWord* F, std::size_t Words, const std::uint32_t* Sizes) {
   TList& List = Lists_[std::size_t(k)];
-  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PairWordsPerMember)) {
+  std::size_t PerMember = PairWordsPerMember;
+  if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
+    if (BitsFit_) PerMember = ListedPairWordsPerMember;
+  }
+  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PerMember)) {
     return ListPairs<Streams>(List);
   }
   const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
