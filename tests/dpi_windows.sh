@@ -23,7 +23,7 @@ launch() {
   P layout >"$work/layout" || fail "no window titled Tarnwick"
 }
 quit() {
-  wine "$bin/wintest.exe" close
+  wine "$bin/wintest.exe" close || fail "no window to close"
   exits "$pid" 0 "closing the window"
 }
 # field NAME FILE: a value of the first line of a layout.
@@ -86,8 +86,16 @@ same() {
     fail "$mode, $1: the window is $(head -n1 "$work/after")"
   # a window manager may show the maximise for a moment before it takes it back
   poll 5 shown_at "$2" "$3" || fail "$mode, $1: the screen shows it at $(xsize "$2"), not $3"
-  drawn() { P pixels "$(winepath -w "$work/after.ppm")" && cmp -s "$work/before.ppm" "$work/after.ppm"; }
-  poll 5 drawn || fail "$mode, $1: the window is not drawn as before"
+  # A window manager may leave the focus elsewhere after a press on its frame, and an inactive
+  # window draws its button without the focus: activated again, it must look as before.
+  drawn() {
+    if [ "$mode" = managed ] && [ "$(xdotool getactivewindow 2>/dev/null)" != "$2" ]; then
+      xdotool windowactivate "$2" 2>/dev/null
+      return 1
+    fi
+    P pixels "$(winepath -w "$work/after.ppm")" && cmp -s "$work/before.ppm" "$work/after.ppm"
+  }
+  poll 5 drawn "$@" || fail "$mode, $1: the window is not drawn as before"
 }
 for mode in unmanaged managed; do
   if [ $mode = managed ]; then
