@@ -269,7 +269,8 @@ class TCounter final : public TClassCounter {
   void ListLevel(int k, const TList& List);
 
   // Members 1 ... k - 1 chosen, the last two both from List, which holds the
-  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)).
+  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)),
+  // by the kernel's CountListPairs where it has one (see count_kernel.h).
   template <int Streams>
   void ListPairs(const TList& List);
 
