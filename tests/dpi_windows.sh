@@ -20,7 +20,7 @@ P() { wine "$bin/dpi_probe.exe" "$@"; }
 launch() {
   spawn wine "$exe"
   pid=$spawned
-  P layout >"$work/layout" || fail "no window titled Tarnwick"
+  P layout >"$work/layout" || fail "no window titled Tarnwick (the helper's exit code $?)"
 }
 quit() {
   wine "$bin/wintest.exe" close || fail "no window to close"

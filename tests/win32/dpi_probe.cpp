@@ -25,18 +25,38 @@
 namespace {
 
 // Sends Message to Window in another process, its lParam pointing at a copy of Data
-// there; Data is read back after.
+// there; Data is read back after. Another process's memory is read and written through Wine's
+// server, which a loaded machine can keep busy: each is retried for up to a second, and what still
+// fails is told.
 template <class T>
 bool SendWithData(HWND Window, UINT Message, WPARAM W, T& Data, LRESULT& Result) {
+  const auto Retried = [](const char* What, auto&& Call) {
+    for (int Tries = 0; Tries < 20; ++Tries, Sleep(50)) {
+      if (Call()) return true;
+    }
+    std::fprintf(stderr, "dpi_probe: %s failed (error %lu)\n", What, GetLastError());
+    return false;
+  };
   DWORD Pid = 0;
   GetWindowThreadProcessId(Window, &Pid);
-  HANDLE Process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
-  if (!Process) return false;
+  HANDLE Process =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, Pid);
+  if (!Process) {
+    std::fprintf(stderr, "dpi_probe: the window's process cannot be opened (error %lu)\n",
+                 GetLastError());
+    return false;
+  }
   void* Remote = VirtualAllocEx(Process, nullptr, sizeof Data, MEM_COMMIT, PAGE_READWRITE);
-  bool Done = Remote && WriteProcessMemory(Process, Remote, &Data, sizeof Data, nullptr);
+  if (!Remote)
+    std::fprintf(stderr, "dpi_probe: no memory in the window's process (error %lu)\n",
+                 GetLastError());
+  bool Done = Remote && Retried("writing the message's data", [&] {
+                return WriteProcessMemory(Process, Remote, &Data, sizeof Data, nullptr);
+              });
   if (Done) {
     Result = SendMessageA(Window, Message, W, LPARAM(Remote));
-    Done = ReadProcessMemory(Process, Remote, &Data, sizeof Data, nullptr);
+    Done = Retried("reading the message's data back",
+                   [&] { return ReadProcessMemory(Process, Remote, &Data, sizeof Data, nullptr); });
   }
   if (Remote) VirtualFreeEx(Process, Remote, 0, MEM_RELEASE);
   CloseHandle(Process);
