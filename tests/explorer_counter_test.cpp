@@ -103,6 +103,10 @@ TEST(Counter, CountsRandomTablesAsTheBruteForce) {
       {5, 20000, {0, 0.02, 0.5, 0.9, 0.9, 0.9}},
       {6, 3000, {0, 0.1, 0.5, 0.9, 0.9, 0.9, 0.9}},
       {6, 6000, {0, 0.05, 0.6, 0.95, 0.95, 0.95, 0.95}},
+      // more open blocks than a vector holds, and long rows whose few blocks
+      // hold more candidates than one
+      {4, 200000, {0, 0.01, 0.25, 0.5, 0.5}},
+      {5, 12000, {0, 0.05, 0.5, 0.9, 0.9, 0.9}},
   };
   std::mt19937_64 Random(24);
   for (const TCase& c : Cases) {

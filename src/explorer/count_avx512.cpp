@@ -99,6 +99,105 @@ struct TAvx512Kernel {
     }
     return {Sum(Total), Same};
   }
+
+  // The positions of the bits of Row's words From to End (whole groups), into
+  // Into: the words that hold any found eight at a time, and their bits taken
+  // four at a time without a branch, since a sparse row's words mostly hold
+  // none or one.
+  static TARNWICK_INLINE std::int32_t* Positions(const TWord* Row, std::size_t From, std::size_t End,
+                                                 std::int32_t* Into) {
+    for (std::size_t w0 = From; w0 < End; w0 += 64) {
+      std::uint64_t Held = 0;
+      for (std::size_t w = w0; w < std::min(End, w0 + 64); w += 8) {
+        const __m512i v = Load(Row + w, Take(w, End));
+        Held |= std::uint64_t(_mm512_test_epi64_mask(v, v)) << (w - w0);
+      }
+      for (; Held; Held &= Held - 1) {
+        const std::size_t w = w0 + std::size_t(std::countr_zero(Held));
+        TWord Bits = Row[w];
+        const std::int32_t At = std::int32_t(w * 64);
+        const int n = std::popcount(Bits);
+        for (int i = 0; i < 4; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
+        for (int i = 4; i < n; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
+        Into += n;
+      }
+    }
+    return Into;
+  }
+
+  // For each group, the groups at or after it whose sums with it leave every
+  // row open are found sixteen at a time, and their candidates' positions,
+  // each plus the bit its row of every stream starts at, laid out in one run;
+  // each of the group's candidates then reads its pairs' bits from the run in
+  // one loop. Group by group (about three candidates each at seven digits),
+  // the tests and loops a pair of groups at a time cost more than the pairs.
+  template <int Streams>
+  static std::uint64_t CountListPairs(const TListPairs<Streams>& p) {
+    const __m512i One = _mm512_set1_epi32(1);
+    const __m512i Q = _mm512_set1_epi32(p.Q);
+    std::uint64_t n = 0;
+    alignas(64) std::array<std::array<std::int32_t, 16>, Streams> RowAt;
+    for (std::size_t g1 = 0; g1 < p.Groups; ++g1) {
+      __m512i Open[MaxBlockPrimes];
+      for (std::size_t i = 0; i < MaxBlockPrimes; ++i) {
+        Open[i] = _mm512_set1_epi32(std::int32_t(std::uint32_t(p.Live[i] >> p.Res[i][g1])));
+      }
+      const __m512i Rho1 = _mm512_set1_epi32(p.Rho[g1]);
+      std::size_t Laid = 0;
+      bool Own = false;  // whether g1 pairs with itself: its positions then come first
+      for (std::size_t g = g1; g < p.Groups; g += 16) {
+        __mmask16 Keep = p.Groups - g >= 16 ? __mmask16(0xffff)
+                                            : __mmask16((1u << (p.Groups - g)) - 1);
+        for (std::size_t i = 0; i < MaxBlockPrimes; ++i) {
+          Keep &= _mm512_test_epi32_mask(
+              _mm512_maskz_srlv_epi32(0xffff, Open[i], _mm512_loadu_si512(p.Res[i] + g)), One);
+        }
+        if (g == g1) Own = Keep & 1;
+        if (!Keep) continue;
+        const __m512i Rho = _mm512_add_epi32(Rho1, _mm512_loadu_si512(p.Rho + g));
+        for (std::size_t S = 0; S < Streams; ++S) {
+          __m512i t = _mm512_add_epi32(Rho, _mm512_set1_epi32(p.Mod[S]));
+          __m512i Div = _mm512_set1_epi32(p.Div[S]);
+          for (int Twice = 0; Twice < 2; ++Twice) {
+            const __mmask16 Over = _mm512_cmpge_epi32_mask(t, Q);
+            t = _mm512_mask_sub_epi32(t, Over, t, Q);
+            Div = _mm512_mask_add_epi32(Div, Over, Div, One);
+          }
+          _mm512_store_si512(RowAt[S].data(),
+                             _mm512_add_epi32(_mm512_mullo_epi32(t, _mm512_set1_epi32(p.RowBits[S])), Div));
+        }
+        for (; Keep; Keep &= __mmask16(Keep - 1)) {
+          const unsigned Lane = unsigned(std::countr_zero(unsigned(Keep)));
+          const std::int32_t* Ys = p.Y + p.First[g + Lane];
+          const std::size_t Size = std::size_t(p.Size[g + Lane]);
+          for (std::size_t k = 0; k < Size; k += 16) {
+            const __mmask16 Part = Size - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Size - k)) - 1);
+            const __m512i y = _mm512_maskz_loadu_epi32(Part, Ys + k);
+            for (std::size_t S = 0; S < Streams; ++S) {
+              _mm512_mask_storeu_epi32(p.Entries + S * p.EntryStride + Laid + k, Part,
+                                       _mm512_add_epi32(y, _mm512_set1_epi32(RowAt[S][Lane])));
+            }
+          }
+          Laid += Size;
+        }
+      }
+      const std::int32_t* Ys = p.Y + p.First[g1];
+      const std::size_t Size = std::size_t(p.Size[g1]);
+      // a pair at a time: gathers, sixteen at a time, took no less time here
+      for (std::size_t c = 0; c < Size; ++c) {
+        const std::int32_t y = Ys[c];
+        for (std::size_t k = Own ? c + 1 : 0; k < Laid; ++k) {
+          TWord All = 1;
+          for (std::size_t S = 0; S < Streams; ++S) {
+            const std::uint32_t u = std::uint32_t(p.Entries[S * p.EntryStride + k] + y);
+            All &= p.Table[S][u / 64] >> (u % 64);
+          }
+          n += All & 1;
+        }
+      }
+    }
+    return n;
+  }
 };
 
 }  // namespace

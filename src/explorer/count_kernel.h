@@ -59,12 +59,38 @@ TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t
   return All & 1;
 }
 
+// The last two members taken from a list of candidates in groups, one group
+// per block (see TCounter::ListPairs), for a kernel that counts them itself:
+// the pairs of candidates c < d (c's group first, d's at or after it) whose
+// bits hold in every stream, stream S read in Table[S] at bit
+// RowBits[S] t + Div[S] + carry + y_c + y_d, t = Mod[S] + Rho(c) + Rho(d)
+// taken mod Q and carry the Q taken off, for the groups whose residues mod
+// P[i] add up to a bit set in Live[i]. The group arrays hold Groups entries
+// and are padded by at least ListPairsPad (Size 0), and Entries holds room
+// for Streams times EntryStride positions (the candidates and a padding).
+inline constexpr std::size_t ListPairsPad = 16;
+template <int Streams>
+struct TListPairs {
+  const std::int32_t* Y;
+  std::size_t Groups;
+  const std::int32_t *Rho, *First, *Size;
+  std::array<const std::int32_t*, MaxBlockPrimes> Res;  // [i][group]: Rho mod P[i]
+  std::array<std::uint64_t, MaxBlockPrimes> Live;       // bits r and r + P[i]
+  std::int32_t Q;
+  std::array<const TWord*, Streams> Table;
+  std::array<std::int32_t, Streams> RowBits, Mod, Div;
+  std::int32_t* Entries;
+  std::size_t EntryStride;
+};
+
 // A kernel is a type with the two operations the count spends its time in:
 //   Combine<Streams, Store>(In, Out, From, Words, Row, Shift): Candidates In &
 //     every stream (Row[s] read Shift[s] bits on), from position From to the
 //     end of the block's Words: counted, and stored into Out (Store); Words is
 //     a whole number of groups.
 //   SumRowPair(p): the sums of the row pair p.
+// and may have a third, CountListPairs(TListPairs p), the pairs counted from
+// lists, which ListPairs otherwise counts a pair at a time.
 // The plain kernel, a word at a time.
 struct TPlainKernel {
   template <int Streams, bool Store>

@@ -73,6 +73,8 @@ inline constexpr std::int32_t MaxPairCacheQ = 35;
 // count takes the rest of a set from a list of the candidates (see ListLevel).
 inline constexpr std::size_t ListWordsPerMember = 1;
 inline constexpr std::size_t PairWordsPerMember = 4;
+// the same for the last pair, for a kernel that counts it from lists itself
+inline constexpr std::size_t ListedPairWordsPerMember = 2;
 // The block primes run up to 19: from this member on, a class's numbers are
 // above all of them.
 inline constexpr std::int64_t FirstBlockedMember = 23;

@@ -64,6 +64,7 @@ class TCounter final : public TClassCounter {
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
       G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
+      BitsFit_ &= G_[std::size_t(m)].size() * 64 < (std::size_t(1) << 31);
     }
   }
 
@@ -268,7 +269,8 @@ class TCounter final : public TClassCounter {
   void ListLevel(int k, const TList& List);
 
   // Members 1 ... k - 1 chosen, the last two both from List, which holds the
-  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)).
+  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)),
+  // by the kernel's CountListPairs where it has one (see count_kernel.h).
   template <int Streams>
   void ListPairs(const TList& List);
 
@@ -307,6 +309,10 @@ class TCounter final : public TClassCounter {
   std::array<std::array<std::uint32_t, MaxBlocks>, MaxSize> Sizes_{};  // [k][b]: in Cand_'s row
   // [k]: the groups of member k + 1's list worth reading, with their rows
   std::array<std::vector<TPairRows<MaxLevelStreams>>, MaxSize + 1> Later_;
+  // For a kernel that counts the last pair from lists itself: whether every
+  // bit of the tables G has a 31-bit index, and its scratch.
+  bool BitsFit_ = true;
+  std::vector<std::int32_t> PairGroups_, PairEntries_;
 };
 
 template <class Kernel>
@@ -452,10 +458,15 @@ bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* 
     n += Size;
   }
   if (n * PerMember > Open * Lay_.BlockWords) return false;
-  if (List.Y.size() < n) List.Y.resize(n);
+  // room for a kernel that writes four positions at a time
+  if (List.Y.size() < n + 4) List.Y.resize(n + 4);
   std::int32_t* Into = List.Y.data();
   for (const TGroup& g : List.Groups) {
     const TWord* Row = F + std::size_t(g.Rho) * Words;
+    if constexpr (requires { Kernel::Positions(Row, W0, W0, Into); }) {
+      Into = Kernel::Positions(Row, W0, Lay_.BlockWords, Into);
+      continue;
+    }
     for (std::size_t w = W0; w < Lay_.BlockWords; ++w) {
       for (TWord Bits = Row[w]; Bits; Bits &= Bits - 1) {
         *Into++ = std::int32_t(w * 64) + std::countr_zero(Bits);
@@ -559,6 +570,45 @@ template <int Streams>
 void TCounter<Kernel>::ListPairs(const TList& List) {
   const TLive Open = LiveSums<Streams>();
   const std::size_t Groups = List.Groups.size();
+  if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
+    if (BitsFit_) {
+      if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+      const std::size_t Room = Groups + ListPairsPad;
+      if (PairGroups_.size() < (3 + MaxBlockPrimes) * Room) PairGroups_.resize((3 + MaxBlockPrimes) * Room);
+      std::fill(PairGroups_.begin(), PairGroups_.begin() + std::ptrdiff_t((3 + MaxBlockPrimes) * Room), 0);
+      std::int32_t* At = PairGroups_.data();
+      TListPairs<Streams> p;
+      p.Y = List.Y.data();
+      p.Groups = Groups;
+      p.Rho = At;
+      p.First = At + Room;
+      p.Size = At + 2 * Room;
+      for (std::size_t i = 0; i < MaxBlockPrimes; ++i) p.Res[i] = At + (3 + i) * Room;
+      std::size_t n = 0;
+      for (std::size_t g = 0; g < Groups; ++g) {
+        const TGroup& G = List.Groups[g];
+        At[g] = G.Rho;
+        At[Room + g] = std::int32_t(G.First);
+        At[2 * Room + g] = std::int32_t(G.Size);
+        for (std::size_t i = 0; i < MaxBlockPrimes; ++i) At[(3 + i) * Room + g] = G.Res[i];
+        n = std::max<std::size_t>(n, G.First + G.Size);
+      }
+      p.Live = Open;
+      p.Q = Lay_.Q;
+      for (std::size_t S = 0; S < Streams; ++S) {
+        const std::size_t m = std::size_t(std::popcount(S)) + 2;
+        p.Table[S] = G_[m].data();
+        p.RowBits[S] = std::int32_t(GWords_[m] * 64);
+        p.Mod[S] = Sums_[S].Mod;
+        p.Div[S] = Sums_[S].Div;
+      }
+      p.EntryStride = n + ListPairsPad;
+      if (PairEntries_.size() < Streams * p.EntryStride) PairEntries_.resize(Streams * p.EntryStride);
+      p.Entries = PairEntries_.data();
+      Count_ += Kernel::CountListPairs(p);
+      return;
+    }
+  }
   std::uint64_t n = 0;
   for (std::size_t g1 = 0; g1 < Groups; ++g1) {
     if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
@@ -584,7 +634,11 @@ template <int Streams>
 void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
                              const TWord* F, std::size_t Words, const std::uint32_t* Sizes) {
   TList& List = Lists_[std::size_t(k)];
-  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PairWordsPerMember)) {
+  std::size_t PerMember = PairWordsPerMember;
+  if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
+    if (BitsFit_) PerMember = ListedPairWordsPerMember;
+  }
+  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PerMember)) {
     return ListPairs<Streams>(List);
   }
   const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
