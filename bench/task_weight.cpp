@@ -1,58 +1,111 @@
-// How the count's work per first member grows with the positions after it:
-// every task of a family timed on one thread, and the power of the positions
-// left that fits their times (the weight the progress bar gives a task).
+// How a first member's work grows with what is left after it: every task of a
+// family timed on one thread, and the power of what is left that fits their
+// times (the weight the progress bar and the split across machines give a task).
+// With no argument, the count's tasks (left: positions); with --list, the
+// listing's (left: the members after it in its class), for every size or only
+// the size given, and with "distinct" the count of sets with distinct means.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "count_runs.h"
 #include "counter_api.h"
+#include "list.h"
 
-int main() {
-  using namespace tarnwick;
-  using namespace tarnwick::family;
-  std::printf("| digits | size | tasks | fitted power of the positions left | share of the time in the first tenth of tasks: measured | by that power | by the power K - 1 |\n");
+namespace {
+
+using namespace tarnwick;
+using namespace tarnwick::family;
+
+void Header() {
+  std::printf("| digits | size | tasks | fitted power of what is left | share of the time in the first tenth of tasks: measured | by that power | by the power K - 1 |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
+}
+
+// One row of the table: Left[i] and Time[i] of task i.
+void Row(const std::string& Label, int K, const std::vector<double>& Left, const std::vector<double>& Time) {
+  // least squares of log time on log of what is left, over the tasks that take a while
+  double n = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
+  for (std::size_t i = 0; i < Time.size(); ++i) {
+    if (Time[i] < 2e-6 || Left[i] <= 0) continue;
+    const double x = std::log(Left[i]), y = std::log(Time[i]);
+    n += 1, Sx += x, Sy += y, Sxx += x * x, Sxy += x * y;
+  }
+  const double Power = (n * Sxy - Sx * Sy) / (n * Sxx - Sx * Sx);
+  // the heaviest tenth: the tasks with the most left
+  std::vector<std::size_t> Order(Time.size());
+  for (std::size_t i = 0; i < Order.size(); ++i) Order[i] = i;
+  std::sort(Order.begin(), Order.end(), [&](auto a, auto b) { return Left[a] > Left[b]; });
+  const auto Share = [&](auto Weight) {
+    double First = 0, All = 0;
+    for (std::size_t i = 0; i < Order.size(); ++i) {
+      const double w = Weight(Order[i]);
+      All += w;
+      if (i < Order.size() / 10) First += w;
+    }
+    return First / All;
+  };
+  std::printf("| %s | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n", Label.c_str(), K, Time.size(), Power,
+              Share([&](std::size_t i) { return Time[i]; }),
+              Share([&](std::size_t i) { return std::pow(Left[i], Power); }),
+              Share([&](std::size_t i) { return std::pow(Left[i], K - 1); }));
+  std::fflush(stdout);
+}
+
+template <class F>
+double Seconds(F&& Run) {
+  const auto Start = std::chrono::steady_clock::now();
+  Run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+void CountTasks() {
   for (const TFamily f : {TFamily{6, 2}, TFamily{6, 3}, TFamily{6, 4}, TFamily{6, 5}}) {
     const TPrimeTable IsPrime = Sieve(MemberRange(f).Hi);
     TCountRuns Runs = CountRuns(f, IsPrime);
     Runs.MakeTables(IsPrime, 1, nullptr);
     const TCountRun& Run = Runs.Runs[0];
     const auto Counter = ChosenKernel().MakeCounter(Run.Lay);
-    std::vector<double> Rest, Time;
+    std::vector<double> Left, Time;
     for (const TCountTask& t : Runs.Tasks) {
-      const auto Start = std::chrono::steady_clock::now();
-      Counter->Run(Run.Classes[t.Class], t.Rho, t.Y, nullptr);
-      Time.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count());
-      Rest.push_back(double(Run.Lay.Positions) - double(t.Rho + Run.Lay.Q * t.Y));
+      Time.push_back(Seconds([&] { Counter->Run(Run.Classes[t.Class], t.Rho, t.Y, nullptr); }));
+      Left.push_back(double(Run.Lay.Positions) - double(t.Rho + Run.Lay.Q * t.Y));
     }
-    // least squares of log time on log positions left, over the tasks that take a while
-    double n = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
-    for (std::size_t i = 0; i < Time.size(); ++i) {
-      if (Time[i] < 2e-6) continue;
-      const double x = std::log(Rest[i]), y = std::log(Time[i]);
-      n += 1, Sx += x, Sy += y, Sxx += x * x, Sxy += x * y;
-    }
-    const double Power = (n * Sxy - Sx * Sy) / (n * Sxx - Sx * Sx);
-    // the heaviest tenth: the tasks with the most positions left
-    std::vector<std::size_t> Order(Time.size());
-    for (std::size_t i = 0; i < Order.size(); ++i) Order[i] = i;
-    std::sort(Order.begin(), Order.end(), [&](auto a, auto b) { return Rest[a] > Rest[b]; });
-    const auto Share = [&](auto Weight) {
-      double First = 0, All = 0;
-      for (std::size_t i = 0; i < Order.size(); ++i) {
-        const double w = Weight(Order[i]);
-        All += w;
-        if (i < Order.size() / 10) First += w;
-      }
-      return First / All;
-    };
-    std::printf("| %d | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n", f.Digits, f.Size, Time.size(),
-                Power, Share([&](std::size_t i) { return Time[i]; }),
-                Share([&](std::size_t i) { return std::pow(Rest[i], Power); }),
-                Share([&](std::size_t i) { return std::pow(Rest[i], f.Size - 1); }));
-    std::fflush(stdout);
+    Row(std::to_string(f.Digits), f.Size, Left, Time);
   }
+}
+
+void ListTasks(const TFamily& f) {
+  const TListedCount Listed(f, 4, nullptr);  // the graph on a few threads; the tasks on one
+  std::vector<double> Left, Time;
+  for (std::size_t t = 0; t < Listed.Tasks(); ++t) {
+    Time.push_back(Seconds([&] { Listed.Count(t, t + 1, nullptr); }));
+    Left.push_back(double(Listed.Left(t)));
+  }
+  Row(std::to_string(f.Digits) + (f.Distinct ? ", distinct" : ""), f.Size, Left, Time);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Header();
+  if (argc < 2) {
+    CountTasks();
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--list") != 0) {
+    std::fprintf(stderr, "usage: task_weight [--list [size [distinct]]]\n");
+    return 2;
+  }
+  const bool Distinct = argc > 3 && std::strcmp(argv[3], "distinct") == 0;
+  for (int K = 2; K <= 5; ++K) {
+    if (argc > 2 && K != std::atoi(argv[2])) continue;
+    ListTasks({.Digits = 6, .Size = K, .Distinct = Distinct});
+  }
+  return 0;
 }

@@ -302,6 +302,11 @@ std::uint64_t family::TListedCount::Weight(std::size_t Task) const {
   return Graph_->Tasks[Task].Weight;
 }
 
+std::size_t family::TListedCount::Left(std::size_t Task) const {
+  const TListTask& t = Graph_->Tasks[Task];
+  return Graph_->Classes[t.Class].Members.size() - t.Index - 1;
+}
+
 std::uint64_t family::TListedCount::Count(std::size_t First, std::size_t Last,
                                           const std::atomic<bool>* Stop) const {
   TSearch Search(*Graph_);

@@ -36,6 +36,8 @@ class TListedCount {
   ~TListedCount();
   std::size_t Tasks() const;
   std::uint64_t Weight(std::size_t Task) const;
+  // The members after the task's first in its class: what its work grows with.
+  std::size_t Left(std::size_t Task) const;
   // The count of the sets of tasks [First, Last); 0 when stopped.
   std::uint64_t Count(std::size_t First, std::size_t Last, const std::atomic<bool>* Stop) const;
 
