@@ -23,8 +23,8 @@ using namespace tarnwick;
 using namespace tarnwick::family;
 
 void Header() {
-  std::printf("| digits | size | tasks | fitted power of what is left | share of the time in the first tenth of tasks: measured | by that power | by the power K - 1 |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| digits | size | tasks | fitted power of what is left | share of the time in the first tenth of tasks: measured | by that power | by the power K - 1 | the power that gives the measured share |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
 }
 
 // One row of the table: Left[i] and Time[i] of task i.
@@ -50,10 +50,17 @@ void Row(const std::string& Label, int K, const std::vector<double>& Left, const
     }
     return First / All;
   };
-  std::printf("| %s | %d | %zu | %.2f | %.2f | %.2f | %.2f |\n", Label.c_str(), K, Time.size(), Power,
-              Share([&](std::size_t i) { return Time[i]; }),
-              Share([&](std::size_t i) { return std::pow(Left[i], Power); }),
-              Share([&](std::size_t i) { return std::pow(Left[i], K - 1); }));
+  const double Measured = Share([&](std::size_t i) { return Time[i]; });
+  // the fit over every task is pulled by the many light ones, whose times are mostly
+  // fixed costs; the bar's share goes by the heavy ones: the power that matches it
+  double Lo = 0, Hi = 8;
+  while (Hi - Lo > 0.005) {
+    const double Mid = (Lo + Hi) / 2;
+    (Share([&](std::size_t i) { return std::pow(Left[i], Mid); }) < Measured ? Lo : Hi) = Mid;
+  }
+  std::printf("| %s | %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", Label.c_str(), K, Time.size(),
+              Power, Measured, Share([&](std::size_t i) { return std::pow(Left[i], Power); }),
+              Share([&](std::size_t i) { return std::pow(Left[i], K - 1); }), (Lo + Hi) / 2);
   std::fflush(stdout);
 }
 

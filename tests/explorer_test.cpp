@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "explorer.h"
+#include "list.h"
 #include "prime_search.h"
 
 namespace {
@@ -282,6 +284,31 @@ TEST(Progress, GrowsToTheWholeShare) {
     EXPECT_GE(Shares.front(), 0);
     EXPECT_LE(Shares.back(), 1);
     EXPECT_GT(Shares.back(), 0.999);
+  }
+}
+
+// The listing's progress bar goes by its tasks' weights, so the tenth of the tasks with the most
+// members left in their class must weigh about the share of the time bench/task_weight --list
+// measured them to take at six digits (2026-12-31): a square for every size gave them 0.27 of
+// the weight for four and five members, which take 0.35 and 0.36 of the time.
+TEST(ListWeights, FollowTheMeasuredWork) {
+  const struct {
+    int Size;
+    bool Distinct;
+    double Measured;  // the heaviest tenth's share of the time
+  } Cases[] = {{3, false, 0.28}, {4, false, 0.35}, {5, false, 0.36}, {5, true, 0.36}};
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(std::to_string(c.Size) + (c.Distinct ? " members, distinct" : " members"));
+    const family::TListedCount Listed({.Digits = 6, .Size = c.Size, .Distinct = c.Distinct}, 4, nullptr);
+    std::vector<std::size_t> Order(Listed.Tasks());
+    for (std::size_t t = 0; t < Order.size(); ++t) Order[t] = t;
+    std::ranges::sort(Order, [&](auto a, auto b) { return Listed.Left(a) > Listed.Left(b); });
+    double First = 0, All = 0;
+    for (std::size_t i = 0; i < Order.size(); ++i) {
+      All += Listed.Weight(Order[i]);
+      if (i < Order.size() / 10) First += Listed.Weight(Order[i]);
+    }
+    EXPECT_NEAR(First / All, c.Measured, 0.03);
   }
 }
 

@@ -16,17 +16,10 @@
 #include "explorer.h"
 #include "family.h"
 #include "list.h"
+#include "task_weight.h"
 #include "work_queue.h"
 
 namespace tarnwick::family {
-
-double TaskWeight(const TLayout& Lay, std::int64_t x) {
-  // The work of a first member's sets grows with the positions after it as
-  // bench/task_weight measured it at six digits: the power that fits the
-  // tasks' times, for K = 2 ... 6 (6 carried on from the others).
-  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1, 1.6, 1.9, 2.2};
-  return std::pow(double(Lay.Positions - x), Power[Lay.K]);
-}
 
 void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_t Only) {
   const std::uint32_t r = std::uint32_t(Runs.size());
@@ -39,7 +32,7 @@ void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_
     if (New) Run.Classes.emplace_back().Base = Base;
     const std::int64_t x = PositionOf(Lay, Base, n);
     Tasks.push_back({r, It->second, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q),
-                     TaskWeight(Lay, x)});
+                     TaskWeight(TWork::Count, Lay.K, double(Lay.Positions - x))});
   };
   if (Only != 0) return AddMember(Only);
   for (std::int64_t n = Lay.Lo; n <= Lay.Hi; ++n) {

@@ -34,9 +34,6 @@ struct TCountRuns {
   }
 };
 
-// A task's share of the work, x its first member's position.
-double TaskWeight(const TLayout& Lay, std::int64_t x);
-
 // The runs that together count Family's sets: below a bound, one for the sets
 // of members from FirstBlockedMember on, and one per smaller prime for the sets
 // it is the smallest member of (the first run is that of 3).

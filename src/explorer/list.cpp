@@ -15,6 +15,7 @@
 
 #include "family.h"
 #include "ordered_output.h"
+#include "task_weight.h"
 #include "work_queue.h"
 
 namespace tarnwick {
@@ -41,7 +42,7 @@ struct family::TGraph {
   TPrimeTable IsPrime;
   std::vector<TClass> Classes;
   std::vector<TListTask> Tasks;  // in ascending order of the first member
-  std::uint64_t TotalWeight = 0;
+  double TotalWeight = 0;
 };
 
 namespace {
@@ -122,9 +123,9 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
 
   g.Tasks.reserve(Order.size());
   for (auto [Class, Index] : Order) {
-    const std::uint64_t Rest = g.Classes[Class].Members.size() - Index - 1;
-    if (Rest + 1 < std::uint64_t(f.Size)) continue;
-    const std::uint64_t Weight = f.Size == 2 ? Rest + 1 : Rest * Rest + 1;
+    const std::size_t Rest = g.Classes[Class].Members.size() - Index - 1;
+    if (Rest + 1 < std::size_t(f.Size)) continue;
+    const double Weight = family::TaskWeight(family::TWork::List, f.Size, double(Rest));
     g.Tasks.push_back({Class, Index, Weight});
     g.TotalWeight += Weight;
   }
@@ -228,7 +229,7 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   const int Jobs = std::max(Options.Jobs, 1);
   family::TWorkQueue Queue(g.Tasks.size());
   family::TOrderedOutput Output(g.Tasks.size(), Jobs, Options.Stop);
-  std::atomic<std::uint64_t> DoneWeight{0};
+  std::atomic<double> DoneWeight{0};
 
   const auto Work = [&] {
     TSearch Search(g);
@@ -252,7 +253,7 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   std::vector<std::jthread> Pool;
   for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
   const auto Report = [&] {
-    if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+    if (Options.Progress) Options.Progress(std::min(1.0, DoneWeight.load() / g.TotalWeight));
   };
   Output.Drain(Write, Report);
   Pool.clear();
@@ -264,7 +265,8 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
 std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options) {
   const TGraph g = BuildGraph(Family, Options.Jobs, Options.Stop);
   family::TWorkQueue Queue(g.Tasks.size());
-  std::atomic<std::uint64_t> Total{0}, DoneWeight{0};
+  std::atomic<std::uint64_t> Total{0};
+  std::atomic<double> DoneWeight{0};
   std::atomic<int> Running{std::max(Options.Jobs, 1)};
   std::vector<std::jthread> Pool;
   for (int t = 0; t < std::max(Options.Jobs, 1); ++t) {
@@ -281,7 +283,7 @@ std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options)
   }
   while (Running > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (Options.Progress) Options.Progress(double(DoneWeight.load()) / double(g.TotalWeight));
+    if (Options.Progress) Options.Progress(std::min(1.0, DoneWeight.load() / g.TotalWeight));
   }
   Pool.clear();
   return Stopped(Options.Stop) ? 0 : Total.load();
@@ -298,7 +300,7 @@ std::size_t family::TListedCount::Tasks() const {
   return Graph_->Tasks.size();
 }
 
-std::uint64_t family::TListedCount::Weight(std::size_t Task) const {
+double family::TListedCount::Weight(std::size_t Task) const {
   return Graph_->Tasks[Task].Weight;
 }
 

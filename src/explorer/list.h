@@ -11,7 +11,7 @@ namespace tarnwick::family {
 // The sets that start with one member; the units are in ascending order of it.
 struct TListTask {
   std::uint32_t Class, Index;  // the set's first member
-  std::uint64_t Weight;        // a guess at its share of the work
+  double Weight;               // a guess at its share of the work
 };
 
 }  // namespace tarnwick::family
@@ -35,7 +35,7 @@ class TListedCount {
   TListedCount(const TFamily& Family, int Jobs, const std::atomic<bool>* Stop);
   ~TListedCount();
   std::size_t Tasks() const;
-  std::uint64_t Weight(std::size_t Task) const;
+  double Weight(std::size_t Task) const;
   // The members after the task's first in its class: what its work grows with.
   std::size_t Left(std::size_t Task) const;
   // The count of the sets of tasks [First, Last); 0 when stopped.
