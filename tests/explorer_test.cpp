@@ -289,7 +289,7 @@ TEST(Progress, GrowsToTheWholeShare) {
 
 // The listing's progress bar goes by its tasks' weights, so the tenth of the tasks with the most
 // members left in their class must weigh about the share of the time bench/task_weight --list
-// measured them to take at six digits (2026-12-31): a square for every size gave them 0.27 of
+// measured them to take at six digits (2027-01-01): a square for every size gave them 0.27 of
 // the weight for four and five members, which take 0.35 and 0.36 of the time.
 TEST(ListWeights, FollowTheMeasuredWork) {
   const struct {
