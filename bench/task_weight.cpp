@@ -23,12 +23,16 @@ using namespace tarnwick;
 using namespace tarnwick::family;
 
 void Header() {
-  std::printf("| digits | size | tasks | fitted power of what is left | share of the time in the first tenth of tasks: measured | by that power | by the power K - 1 | the power that gives the measured share |\n");
+  std::printf(
+      "| digits | size | tasks | fitted power of what is left | share of the time in the first "
+      "tenth of tasks: measured | by that power | by the power K - 1 | the power that gives the "
+      "measured share |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
 }
 
 // One row of the table: Left[i] and Time[i] of task i.
-void Row(const std::string& Label, int K, const std::vector<double>& Left, const std::vector<double>& Time) {
+void Row(const std::string& Label, int K, const std::vector<double>& Left,
+         const std::vector<double>& Time) {
   // least squares of log time on log of what is left, over the tasks that take a while
   double n = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
   for (std::size_t i = 0; i < Time.size(); ++i) {
@@ -58,8 +62,9 @@ void Row(const std::string& Label, int K, const std::vector<double>& Left, const
     const double Mid = (Lo + Hi) / 2;
     (Share([&](std::size_t i) { return std::pow(Left[i], Mid); }) < Measured ? Lo : Hi) = Mid;
   }
-  std::printf("| %s | %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", Label.c_str(), K, Time.size(),
-              Power, Measured, Share([&](std::size_t i) { return std::pow(Left[i], Power); }),
+  std::printf("| %s | %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f |\n", Label.c_str(), K,
+              Time.size(), Power, Measured,
+              Share([&](std::size_t i) { return std::pow(Left[i], Power); }),
               Share([&](std::size_t i) { return std::pow(Left[i], K - 1); }), (Lo + Hi) / 2);
   std::fflush(stdout);
 }
@@ -100,14 +105,14 @@ void ListTasks(const TFamily& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--list") != 0) {
+    std::fprintf(stderr, "usage: task_weight [--list [size [distinct]]]\n");
+    return 2;
+  }
   Header();
   if (argc < 2) {
     CountTasks();
     return 0;
-  }
-  if (std::strcmp(argv[1], "--list") != 0) {
-    std::fprintf(stderr, "usage: task_weight [--list [size [distinct]]]\n");
-    return 2;
   }
   const bool Distinct = argc > 3 && std::strcmp(argv[3], "distinct") == 0;
   for (int K = 2; K <= 5; ++K) {

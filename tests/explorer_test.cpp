@@ -299,7 +299,8 @@ TEST(ListWeights, FollowTheMeasuredWork) {
   } Cases[] = {{3, false, 0.28}, {4, false, 0.35}, {5, false, 0.36}, {5, true, 0.36}};
   for (const auto& c : Cases) {
     SCOPED_TRACE(std::to_string(c.Size) + (c.Distinct ? " members, distinct" : " members"));
-    const family::TListedCount Listed({.Digits = 6, .Size = c.Size, .Distinct = c.Distinct}, 4, nullptr);
+    const TFamily f{.Digits = 6, .Size = c.Size, .Distinct = c.Distinct};
+    const family::TListedCount Listed(f, 4, nullptr);
     std::vector<std::size_t> Order(Listed.Tasks());
     for (std::size_t t = 0; t < Order.size(); ++t) Order[t] = t;
     std::ranges::sort(Order, [&](auto a, auto b) { return Listed.Left(a) > Listed.Left(b); });

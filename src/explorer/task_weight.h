@@ -19,7 +19,7 @@ enum class TWork { Count, List };
 // for five members). Distinct means change neither.
 inline double TaskWeight(TWork Work, int K, double Left) {
   constexpr double Power[2][MaxSize + 1] = {
-      {0, 0, 1, 1, 1.6, 1.9, 2.2},  // counted
+      {0, 0, 1, 1, 1.6, 1.9, 2.2},    // counted
       {0, 0, 1.1, 2, 3.2, 3.3, 3.5},  // listed
   };
   return std::pow(Left, Power[int(Work)][K]);
