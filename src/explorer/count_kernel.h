@@ -66,7 +66,7 @@ TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t
 // RowBits[S] t + Div[S] + carry + y_c + y_d, t = Mod[S] + Rho(c) + Rho(d)
 // taken mod Q and carry the Q taken off, for the groups whose residues mod
 // P[i] add up to a bit set in Live[i]. The group arrays hold Groups entries
-// and are padded by at least ListPairsPad (Size 0), and Entries holds room
+// and are padded by at least ListPairsPad, read but not used, and Entries holds room
 // for Streams times EntryStride positions (the candidates and a padding).
 inline constexpr std::size_t ListPairsPad = 16;
 template <int Streams>

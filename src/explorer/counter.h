@@ -219,8 +219,7 @@ class TCounter final : public TClassCounter {
   // words of the rows), their positions too: whether they are.
   // Sizes[b], if given, is the number in block b's row.
   bool Gather(TList& List, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
-              const TWord* F, std::size_t Words, const std::uint32_t* Sizes,
-              std::size_t PerMember);
+              const TWord* F, std::size_t Words, const std::uint32_t* Sizes, std::size_t PerMember);
 
   // With members 1 ... k - 1 chosen, two more at rows R1 and R2 meet the
   // conditions of subset S of the chosen in row Row[S] of G_(|S|+2), at bit
@@ -445,7 +444,8 @@ bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* 
     if (Sizes) {
       Size = Sizes[b];
     } else {
-      for (std::size_t w = W0; w < Lay_.BlockWords; ++w) Size += std::uint32_t(std::popcount(Row[w]));
+      for (std::size_t w = W0; w < Lay_.BlockWords; ++w)
+        Size += std::uint32_t(std::popcount(Row[w]));
     }
     if (Size == 0) continue;
     TGroup& g = List.Groups.emplace_back();
@@ -574,8 +574,9 @@ void TCounter<Kernel>::ListPairs(const TList& List) {
     if (BitsFit_) {
       if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
       const std::size_t Room = Groups + ListPairsPad;
-      if (PairGroups_.size() < (3 + MaxBlockPrimes) * Room) PairGroups_.resize((3 + MaxBlockPrimes) * Room);
-      std::fill(PairGroups_.begin(), PairGroups_.begin() + std::ptrdiff_t((3 + MaxBlockPrimes) * Room), 0);
+      // the padding is read with the groups and never used: left as it is
+      if (PairGroups_.size() < (3 + MaxBlockPrimes) * Room)
+        PairGroups_.resize((3 + MaxBlockPrimes) * Room);
       std::int32_t* At = PairGroups_.data();
       TListPairs<Streams> p;
       p.Y = List.Y.data();
@@ -603,7 +604,8 @@ void TCounter<Kernel>::ListPairs(const TList& List) {
         p.Div[S] = Sums_[S].Div;
       }
       p.EntryStride = n + ListPairsPad;
-      if (PairEntries_.size() < Streams * p.EntryStride) PairEntries_.resize(Streams * p.EntryStride);
+      if (PairEntries_.size() < Streams * p.EntryStride)
+        PairEntries_.resize(Streams * p.EntryStride);
       p.Entries = PairEntries_.data();
       Count_ += Kernel::CountListPairs(p);
       return;
