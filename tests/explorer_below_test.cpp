@@ -278,9 +278,9 @@ TEST(CountKernels, EachCountsFiveDigitsAsTheListingFinds) {
 // Five members, of which no family the tests can count in full has a set: the sets whose
 // smallest member is that of the smallest set, {209173, 322573, 536773, 1217893, 2484733},
 // up to its largest, counted as the count counts the sets of each member, by every kernel.
-// Its layout's blocks are the positions' residues mod 7; the positions start 0 to 6 steps
-// of the class before the member, so that the blocks are taken in every order, and a block
-// of a later member that a cached earlier one leaves open is read whatever came before.
+// Its layout's blocks are the positions' residues mod Q; the positions start 0 to Q - 1
+// steps of the class before the member, so that the blocks are taken in every order, and a
+// block of a later member that a cached earlier one leaves open is read whatever came before.
 TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
   constexpr std::int64_t First = 209173, Hi = 2484733;
   // The brute force finds that one set alone; sanitized, it takes minutes on a busy machine.
@@ -291,10 +291,12 @@ TEST(CountKernels, CountTheFiveMemberSetsOfOneFirstMember) {
   using namespace family;
   const TPrimeTable IsPrime = Sieve(Hi);
   const std::int32_t L = ClassModulus({.Size = 5, .Below = Hi + 1});
-  for (int Steps = 0; Steps < 7; ++Steps) {
+  const std::int32_t Q = MakeLayout(5, L, First, Hi).Q;
+  ASSERT_GT(Q, 1);
+  for (int Steps = 0; Steps < Q; ++Steps) {
     TCountRuns Runs;
     Runs.Add(MakeLayout(5, L, First - L * Steps, Hi), IsPrime, First);
-    if (Runs.Runs[0].Lay.Q != 7) GTEST_SKIP() << "this build's blocks are not those mod 7";
+    ASSERT_EQ(Runs.Runs[0].Lay.Q, Q);
     ASSERT_TRUE(Runs.MakeTables(IsPrime, 2, nullptr));
     ASSERT_EQ(Runs.Tasks.size(), 1u);
     for (const std::string& Kernel : CountKernels()) {

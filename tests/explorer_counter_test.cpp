@@ -32,10 +32,23 @@ struct TCase {
 // empty cleared, as the primes' tables have them.
 TClassTables RandomTables(const TLayout& Lay, const TCase& c, std::mt19937_64& Random) {
   TClassTables t;
+  // The empty rows of a class of the family's members Base + L x, Base mod
+  // each prime drawn: the row of the means of m that are multiples of it, or
+  // none where the prime divides their step L / m (as 2, 3 and 5 do in most
+  // tables), so that the tables' empty rows are those of some class.
+  const std::int32_t L = ClassModulus({.Digits = 7, .Size = Lay.K});
+  std::array<std::int32_t, MaxBlockPrimes> Base{};
+  for (int i = 0; i < Lay.Primes; ++i) {
+    Base[std::size_t(i)] = 1 + std::int32_t(Random() % std::uint64_t(Lay.P[std::size_t(i)] - 1));
+  }
   for (int m = 1; m <= Lay.K; ++m) {
     const std::size_t Words = t.RowWords[std::size_t(m)] = RowWords(Lay, m) + TablePadWords;
     for (int i = 0; i < Lay.Primes; ++i) {
-      t.Empty[std::size_t(m)][std::size_t(i)] = std::uint8_t(Random() % std::uint64_t(Lay.P[std::size_t(i)]));
+      const std::int32_t p = Lay.P[std::size_t(i)];
+      std::uint8_t& Empty = t.Empty[std::size_t(m)][std::size_t(i)] = NoEmptyRow;
+      for (std::int32_t Sigma = 0; Sigma < p && L / m % p != 0; ++Sigma) {
+        if ((Base[std::size_t(i)] + L / m * Sigma) % p == 0) Empty = std::uint8_t(Sigma);
+      }
     }
     std::bernoulli_distribution Set(c.Density[std::size_t(m)]);
     std::vector<TWord>& Bits = t.Bits[std::size_t(m)];
@@ -90,22 +103,60 @@ bool Bit(const TLayout& Lay, const TClassTables& t, int m, std::int64_t Sum) {
   return n;
 }
 
+// The rows the count skips as empty hold no prime, for the block primes of
+// every size at seven digits, positions counted up and down (2, 3 and 5 divide
+// the class modulus and split only some of the tables), and each block prime
+// marks rows empty in some table.
+TEST(Layout, SkipsOnlyRowsWithoutPrimes) {
+  const TFamily Seven{7, 3};
+  const auto [Lo, Hi] = MemberRange(Seven);
+  const TPrimeTable IsPrime = Sieve(Hi);
+  for (int K = MinSize; K <= MaxSize; ++K) {
+    const std::int32_t L = ClassModulus({7, K});
+    for (const bool Down : {false, true}) {
+      SCOPED_TRACE(std::to_string(K) + " members" + (Down ? ", down" : ""));
+      const TLayout Lay = MakeLayout(K, L, Lo, Hi, Down);
+      ASSERT_GT(Lay.Primes, 0);
+      // two classes: each prime's empty rows move with the class
+      for (const std::int64_t n : {Lo + 1, Lo + 1 + 2 * std::int64_t(L / 4)}) {
+        const TClassTables t = MakeTables(Lay, IsPrime, ClassBase(Lay, n));
+        for (int i = 0; i < Lay.Primes; ++i) {
+          const std::int32_t p = Lay.P[std::size_t(i)];
+          bool Splits = false;
+          for (int m = 1; m <= K; ++m) {
+            const std::uint8_t Empty = t.Empty[std::size_t(m)][std::size_t(i)];
+            if (Empty == NoEmptyRow) continue;
+            Splits = true;
+            for (std::int32_t Sigma = Empty; Sigma < Lay.Q; Sigma += p) {
+              const TWord* Row = t.Row(m, Sigma);
+              EXPECT_TRUE(std::all_of(Row, Row + t.RowWords[std::size_t(m)], [](TWord w) { return w == 0; }))
+                  << "table " << m << ", row " << Sigma << " of " << p;
+            }
+          }
+          EXPECT_TRUE(Splits) << p;
+        }
+      }
+    }
+  }
+}
+
 TEST(Counter, CountsRandomTablesAsTheBruteForce) {
   // dense candidates (read as whole rows), sparse ones (as lists), and both
   // within one count as the members add up
   const TCase Cases[] = {
-      {2, 3000, {0, 0.3, 0.5}},
-      {3, 3000, {0, 0.3, 0.5, 0.5}},
+      {2, 3200, {0, 0.3, 0.5}},
+      {3, 3200, {0, 0.3, 0.5, 0.5}},
       {3, 20000, {0, 0.02, 0.3, 0.5}},
-      {4, 3000, {0, 0.2, 0.5, 0.6, 0.6}},
+      {4, 7200, {0, 0.1, 0.5, 0.6, 0.6}},
       {4, 20000, {0, 0.03, 0.4, 0.6, 0.6}},
-      {5, 3000, {0, 0.15, 0.5, 0.8, 0.8, 0.8}},
+      {5, 7200, {0, 0.08, 0.5, 0.8, 0.8, 0.8}},
       {5, 20000, {0, 0.02, 0.5, 0.9, 0.9, 0.9}},
-      {6, 3000, {0, 0.1, 0.5, 0.9, 0.9, 0.9, 0.9}},
-      {6, 6000, {0, 0.05, 0.6, 0.95, 0.95, 0.95, 0.95}},
+      {6, 3200, {0, 0.14, 0.5, 0.9, 0.9, 0.9, 0.9}},
+      {6, 6000, {0, 0.04, 0.6, 0.95, 0.95, 0.95, 0.95}},
       // more open blocks than a vector holds, and long rows whose few blocks
       // hold more candidates than one
-      {4, 200000, {0, 0.01, 0.25, 0.5, 0.5}},
+      {3, 200000, {0, 0.01, 0.3, 0.5}},
+      {4, 200000, {0, 0.008, 0.25, 0.5, 0.5}},
       {5, 12000, {0, 0.05, 0.5, 0.9, 0.9, 0.9}},
   };
   std::mt19937_64 Random(24);

@@ -137,8 +137,9 @@ INSTANTIATE_TEST_SUITE_P(UpToFourDigits, SmallFamilies, testing::Range(1, 5),
                          });
 
 // From five digits on the count splits each class into blocks by small primes
-// (five digits: mod 5 for two and three members; six: mod 5 and 7, or mod 7
-// for four members), which smaller families never do. There it must still
+// (five digits: mod 5 for two members, mod 3 for three; six: mod 5 and 7, mod
+// 3 and 5, or mod 7 for four members; the tests' portable build splits five
+// digits as seven), which smaller families never do. There it must still
 // agree with the listing, a different method.
 TEST(CountFamily, AgreesWithTheListingForFiveDigits) {
   for (const int K : {2, 3, 4}) {

@@ -117,12 +117,35 @@ struct TAvx512Kernel {
         TWord Bits = Row[w];
         const std::int32_t At = std::int32_t(w * 64);
         const int n = std::popcount(Bits);
-        for (int i = 0; i < 4; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
-        for (int i = 4; i < n; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
+        for (int i = 0; i < 2; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
+        for (int i = 2; i < n; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
         Into += n;
       }
     }
     return Into;
+  }
+
+  // The streams' rows for the sums of residues Key ANDed into its row of Sums.
+  template <int Streams>
+  static TARNWICK_INLINE void SumRow(const TListPairs<Streams>& p, std::size_t Key) {
+    std::array<const TWord*, Streams> Row;
+    TShifts<Streams> At;
+    for (std::size_t S = 0; S < Streams; ++S) {
+      std::int32_t t = p.Mod[S] + std::int32_t(Key), Div = p.Div[S];
+      if (t >= p.Q) t -= p.Q, ++Div;
+      if (t >= p.Q) t -= p.Q, ++Div;
+      const std::size_t Bit = std::size_t(t) * std::size_t(p.RowBits[S]) + std::size_t(Div);
+      Row[S] = p.Table[S] + Bit / 64;
+      At.Set(int(S), Bit % 64);
+    }
+    TWord* Out = p.Sums + Key * p.SumWords;
+    for (std::size_t w = p.SumFrom & ~std::size_t(7); w < p.SumWords; w += 8) {
+      __m512i v = Stream(Row[0] + w, At.Right[0], At.Left[0], All);
+      for (std::size_t S = 1; S < Streams; ++S) {
+        v = _mm512_and_si512(v, Stream(Row[S] + w, At.Right[S], At.Left[S], All));
+      }
+      _mm512_storeu_si512(Out + w, v);
+    }
   }
 
   // For each group, the groups at or after it whose sums with it leave every
@@ -131,10 +154,19 @@ struct TAvx512Kernel {
   // each of the group's candidates then reads its pairs' bits from the run in
   // one loop. Group by group (about three candidates each at seven digits),
   // the tests and loops a pair of groups at a time cost more than the pairs.
+  // Two groups with many pairs (some fourteen candidates a group at seven
+  // digits, four members) have their sum's rows of every stream ANDed once
+  // into a row of its own, shared by every pair of groups with that sum, and
+  // laid out in a run of their own: one bit per pair.
   template <int Streams>
   static std::uint64_t CountListPairs(const TListPairs<Streams>& p) {
     const __m512i One = _mm512_set1_epi32(1);
     const __m512i Q = _mm512_set1_epi32(p.Q);
+    std::int32_t* const Summed = p.Entries + Streams * p.EntryStride;
+    // The pairs (times the streams) of two groups from which their sum's own
+    // row costs less than reading every stream for each: about a quarter of
+    // the words the row is built from, measured at six and seven digits.
+    const std::size_t SumBuild = (p.SumWords - p.SumFrom) * (Streams + 1) / 4;
     std::uint64_t n = 0;
     alignas(64) std::array<std::array<std::int32_t, 16>, Streams> RowAt;
     for (std::size_t g1 = 0; g1 < p.Groups; ++g1) {
@@ -143,8 +175,10 @@ struct TAvx512Kernel {
         Open[i] = _mm512_set1_epi32(std::int32_t(std::uint32_t(p.Live[i] >> p.Res[i][g1])));
       }
       const __m512i Rho1 = _mm512_set1_epi32(p.Rho[g1]);
-      std::size_t Laid = 0;
+      const std::size_t Size1 = std::size_t(p.Size[g1]);
+      std::size_t Laid = 0, Once = 0;
       bool Own = false;  // whether g1 pairs with itself: its positions then come first
+      bool OwnSummed = false;  // ... in the run read in the sums' rows
       for (std::size_t g = g1; g < p.Groups; g += 16) {
         __mmask16 Keep = p.Groups - g >= 16 ? __mmask16(0xffff)
                                             : __mmask16((1u << (p.Groups - g)) - 1);
@@ -152,7 +186,11 @@ struct TAvx512Kernel {
           Keep &= _mm512_test_epi32_mask(
               _mm512_maskz_srlv_epi32(0xffff, Open[i], _mm512_loadu_si512(p.Res[i] + g)), One);
         }
-        if (g == g1) Own = Keep & 1;
+        if (g == g1) {
+          Own = Keep & 1;
+          const std::size_t Key = std::size_t(2 * p.Rho[g1]);
+          OwnSummed = Own && (Size1 * Size1 * Streams >= SumBuild || p.SumAt[Key]);
+        }
         if (!Keep) continue;
         const __m512i Rho = _mm512_add_epi32(Rho1, _mm512_loadu_si512(p.Rho + g));
         for (std::size_t S = 0; S < Streams; ++S) {
@@ -170,6 +208,19 @@ struct TAvx512Kernel {
           const unsigned Lane = unsigned(std::countr_zero(unsigned(Keep)));
           const std::int32_t* Ys = p.Y + p.First[g + Lane];
           const std::size_t Size = std::size_t(p.Size[g + Lane]);
+          const std::size_t Key = std::size_t(p.Rho[g1] + p.Rho[g + Lane]);
+          if (Size * Size1 * Streams >= SumBuild || p.SumAt[Key]) {
+            // the streams ANDed once into the sum's own row: one bit a pair
+            if (!p.SumAt[Key]) SumRow(p, Key), p.SumAt[Key] = 1;
+            const __m512i At = _mm512_set1_epi32(std::int32_t(Key * p.SumWords * 64));
+            for (std::size_t k = 0; k < Size; k += 16) {
+              const __mmask16 Part = Size - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Size - k)) - 1);
+              _mm512_mask_storeu_epi32(Summed + Once + k, Part,
+                                       _mm512_add_epi32(_mm512_maskz_loadu_epi32(Part, Ys + k), At));
+            }
+            Once += Size;
+            continue;
+          }
           for (std::size_t k = 0; k < Size; k += 16) {
             const __mmask16 Part = Size - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Size - k)) - 1);
             const __m512i y = _mm512_maskz_loadu_epi32(Part, Ys + k);
@@ -182,11 +233,36 @@ struct TAvx512Kernel {
         }
       }
       const std::int32_t* Ys = p.Y + p.First[g1];
-      const std::size_t Size = std::size_t(p.Size[g1]);
-      // a pair at a time: gathers, sixteen at a time, took no less time here
-      for (std::size_t c = 0; c < Size; ++c) {
+      // a pair at a time (gathers, sixteen at a time, took no less time
+      // here), for U candidates at once in the sums' rows: the loops, too
+      // short for a processor to guess their ends, then take 1 / U the turns
+      const auto Bit = [&](std::int32_t e, std::int32_t y) {
+        const std::uint32_t u = std::uint32_t(e + y);
+        return p.Sums[u / 64] >> (u % 64) & 1;
+      };
+      constexpr std::size_t U = 8;
+      std::size_t c = 0;
+      for (; c + U <= Size1; c += U) {
+        std::size_t k = 0;
+        if (OwnSummed) {  // the pairs among the U themselves
+          for (std::size_t i = 0; i < U; ++i)
+            for (std::size_t j = i + 1; j < U; ++j) n += Bit(Summed[c + j], Ys[c + i]);
+          k = c + U;
+        }
+        std::array<std::int32_t, U> y;
+        std::copy_n(Ys + c, U, y.begin());
+        for (; k < Once; ++k) {
+          const std::int32_t e = Summed[k];
+#pragma GCC unroll 16
+          for (std::size_t i = 0; i < U; ++i) n += Bit(e, y[i]);
+        }
+      }
+      for (; c < Size1; ++c) {
+        for (std::size_t k = OwnSummed ? c + 1 : 0; k < Once; ++k) n += Bit(Summed[k], Ys[c]);
+      }
+      for (std::size_t c = 0; c < Size1 && Laid; ++c) {
         const std::int32_t y = Ys[c];
-        for (std::size_t k = Own ? c + 1 : 0; k < Laid; ++k) {
+        for (std::size_t k = Own && !OwnSummed ? c + 1 : 0; k < Laid; ++k) {
           TWord All = 1;
           for (std::size_t S = 0; S < Streams; ++S) {
             const std::uint32_t u = std::uint32_t(p.Entries[S * p.EntryStride + k] + y);

@@ -67,7 +67,10 @@ TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t
 // taken mod Q and carry the Q taken off, for the groups whose residues mod
 // P[i] add up to a bit set in Live[i]. The group arrays hold Groups entries
 // and are padded by at least ListPairsPad, read but not used, and Entries holds room
-// for Streams times EntryStride positions (the candidates and a padding).
+// for Streams + 1 times EntryStride positions (the candidates and a padding).
+// A kernel may AND the streams' rows of one sum of residues k = Rho(c) + Rho(d)
+// into one row of SumWords words, at Sums + k SumWords, from word SumFrom on
+// (SumAt[k] tells whether it has: 0 or 1, and is 0 for every k < 2 Q at the start).
 inline constexpr std::size_t ListPairsPad = 16;
 template <int Streams>
 struct TListPairs {
@@ -81,6 +84,9 @@ struct TListPairs {
   std::array<std::int32_t, Streams> RowBits, Mod, Div;
   std::int32_t* Entries;
   std::size_t EntryStride;
+  TWord* Sums;
+  std::uint8_t* SumAt;
+  std::size_t SumWords, SumFrom;
 };
 
 // A kernel is a type with the two operations the count spends its time in:

@@ -1,6 +1,7 @@
 #include "count_layout.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarnwick::family {
 namespace {
@@ -21,9 +22,26 @@ TLayout MakeLayout(int K, std::int32_t L, std::int64_t Lo, std::int64_t Hi, bool
   Lay.Down = Down;
   Lay.Positions = std::int32_t(std::max<std::int64_t>(Hi - Lo, 0) / Lay.L + 2);
   // Enough primes to skip work, few enough that a block keeps a few words.
-  for (const std::int32_t p : {5, 7, 11, 13, 17, 19}) {
-    if (Lay.Primes == MaxBlockPrimes || Lay.L % p == 0 || p >= Lo) continue;
-    if (Lay.Positions / (Lay.Q * p) < MinBlockRows) break;
+  // A prime of the class modulus splits only the tables whose step it does
+  // not divide (2 those of four members, 3 those of three and six, 5 those of
+  // five), and is of no use when it divides every step. Which primes pay for
+  // the blocks they add, and in what order, was measured (bench/count_sample,
+  // six to eight digits): 3 for every size, 5 for two and three members (for
+  // more it splits only the last tables), 2 for five and six, 11 not for five.
+  static constexpr std::array<std::array<std::int32_t, 7>, MaxSize + 1> Order{{
+      {},
+      {},
+      {3, 5, 7, 11, 13, 17, 19},
+      {3, 5, 7, 11, 13, 17, 19},
+      {7, 3, 11, 13, 17, 19},
+      {7, 3, 2},
+      {3, 2, 11, 13, 17, 19},
+  }};
+  for (const std::int32_t p : Order[std::size_t(K)]) {
+    bool Splits = false;
+    for (int m = 1; m <= K; ++m) Splits |= p != 0 && L / m % p != 0;
+    if (!Splits || Lay.Primes == MaxBlockPrimes || p >= Lo) continue;
+    if (Lay.Positions / (Lay.Q * p) < MinBlockRows || std::size_t(Lay.Q * p) > MaxBlocks) break;
     Lay.P[std::size_t(Lay.Primes++)] = p;
     Lay.Q *= p;
   }
@@ -77,9 +95,11 @@ TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int
     }
     for (int i = 0; i < Lay.Primes; ++i) {
       const std::int32_t p = Lay.P[std::size_t(i)];
-      std::int32_t Sigma = 0;
-      while ((Base + Step * Sigma) % p != 0) ++Sigma;  // a remainder of either sign
-      c.Empty[std::size_t(m)][std::size_t(i)] = std::uint8_t(Sigma);
+      std::uint8_t& Empty = c.Empty[std::size_t(m)][std::size_t(i)];
+      Empty = NoEmptyRow;  // p divides the step: every number is Base mod p
+      for (std::int32_t Sigma = 0; Sigma < p && Step % p != 0; ++Sigma) {
+        if ((Base + Step * Sigma) % p == 0) Empty = std::uint8_t(Sigma);  // a remainder of either sign
+      }
     }
   }
   return c;

@@ -14,13 +14,16 @@
 // before it is read only as the bits of a row (see TCounter).
 //
 // Blocks. A table's bits are laid out by x mod Q, Q a product of small primes p
-// outside L and below the smallest member: row sigma of P_m holds the bits
-// sigma + Q u. When Base + (L / m) sigma is a multiple of p, so is every number
-// of the row, and none is prime (each is above p): the row is empty. Whether the
-// block of positions x = rho mod Q survives the shift by t therefore depends on
+// below the smallest member: row sigma of P_m holds the bits sigma + Q u. When
+// Base + (L / m) sigma is a multiple of p, so is every number of the row, and
+// none is prime (each is above p): the row is empty. Whether the block of
+// positions x = rho mod Q survives the shift by t therefore depends on
 // (rho + t) mod p alone, and a set's earlier members rule out most blocks for
 // the next one before any word is read (for three members mod 5, typically all
-// but one of the five).
+// but one of the five). A prime of L itself leaves every number of the class
+// Base mod p, and empties a row only in the tables whose step L / m it does
+// not divide: 2 in P_4, where a sum of four positions must be even for the
+// mean to be odd, 3 in P_3 and P_6, 5 in P_5.
 //
 // Downwards. Numbered Base - L x from the class's largest member Base instead,
 // a mean of m members is Base - (L / m) t, and all of the above holds the same:
@@ -51,14 +54,14 @@ constexpr bool SizesDivideModulus() {
 }
 static_assert(SizesDivideModulus(), "a mean of m members is Base + (L / m) t only when m divides L");
 
-inline constexpr int MaxBlockPrimes = 3;
+inline constexpr int MaxBlockPrimes = 4;
 inline constexpr std::size_t MaxBlocks = 4096;  // the largest block modulus, with room
 // Rows a block keeps at the least. The tests' build asks for fewer, so that
 // five digits split into as many blocks as seven do here.
 #ifdef TARNWICK_BLOCK_ROWS
 inline constexpr std::int32_t MinBlockRows = TARNWICK_BLOCK_ROWS;
 #else
-inline constexpr std::int32_t MinBlockRows = 512;
+inline constexpr std::int32_t MinBlockRows = 1024;
 #endif
 // Words a row is read in at once, by the vector kernels; rows and blocks are
 // whole groups of them.
@@ -78,6 +81,19 @@ inline constexpr std::size_t ListedPairWordsPerMember = 2;
 // The block primes run up to 19: from this member on, a class's numbers are
 // above all of them.
 inline constexpr std::int64_t FirstBlockedMember = 23;
+
+// A table none of whose rows is empty by a block prime: the prime divides its step.
+inline constexpr std::uint8_t NoEmptyRow = 0xff;
+
+// The residues mod p that a table's empty row Empty reaches shifted by Shift
+// (0 <= Shift < 2 p), as bits: one, or none.
+inline std::uint32_t EmptyAfter(std::uint8_t Empty, std::int32_t Shift, std::int32_t p) {
+  if (Empty == NoEmptyRow) return 0;
+  std::int32_t r = std::int32_t(Empty) - Shift;
+  if (r < 0) r += p;
+  if (r < 0) r += p;
+  return std::uint32_t(1) << r;
+}
 
 // What every class of one family shares: the moduli and the block layout.
 struct TLayout {
@@ -103,7 +119,8 @@ struct TClassTables {
   std::int64_t Base = 0;
   std::array<std::size_t, MaxSize + 1> RowWords{};
   std::array<std::vector<TWord>, MaxSize + 1> Bits;
-  // [m][i]: the row residue mod P[i] whose numbers are multiples of P[i]
+  // [m][i]: the row residue mod P[i] whose numbers are multiples of P[i], or
+  // NoEmptyRow
   std::array<std::array<std::uint8_t, MaxBlockPrimes>, MaxSize + 1> Empty{};
 
   const TWord* Row(int m, std::int32_t Sigma) const {

@@ -63,9 +63,11 @@ class TCounter final : public TClassCounter {
     }
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
-      G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q), 0);
+      // and room for a row of sums read from the last row on (see CountListPairs)
+      G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q) + 2 * Lay.BlockWords + 16, 0);
       BitsFit_ &= G_[std::size_t(m)].size() * 64 < (std::size_t(1) << 31);
     }
+    BitsFit_ &= 4 * std::size_t(Lay.Q) * Lay.BlockWords * 64 < (std::size_t(1) << 31);  // the sums' rows
   }
 
   std::uint64_t Run(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
@@ -82,11 +84,9 @@ class TCounter final : public TClassCounter {
     for (int i = 0; i < Lay_.Primes; ++i) {
       const std::int32_t p = Lay_.P[std::size_t(i)];
       XaMod_[std::size_t(i)] = Xa % p;
-      std::int32_t Dead = std::int32_t(c.Empty[2][std::size_t(i)]) - XaMod_[std::size_t(i)];
-      if (Dead < 0) Dead += p;
       Allowed[std::size_t(i)] = ((std::uint32_t(1) << p) - 1) &
-                                ~(std::uint32_t(1) << c.Empty[1][std::size_t(i)]) &
-                                ~(std::uint32_t(1) << Dead);
+                                ~EmptyAfter(c.Empty[1][std::size_t(i)], 0, p) &
+                                ~EmptyAfter(c.Empty[2][std::size_t(i)], XaMod_[std::size_t(i)], p);
     }
     if (Lay_.K == 2) {
       // P_1 & P_2 shifted by x_a, above x_a, counted where it is read.
@@ -203,15 +203,17 @@ class TCounter final : public TClassCounter {
   template <int Streams>
   TARNWICK_INLINE void Level(int k, std::int32_t RhoJ, std::int32_t YJ);
 
-  // Candidates as a list: each open block's positions (its Y), in the blocks' order.
   struct TGroup {
     std::int32_t Rho;
     std::uint32_t First, Size;                       // its positions in Y
     std::array<std::uint8_t, MaxBlockPrimes> Res{};  // Rho mod P[i] (0 past Lay.Primes)
   };
+  // Candidates as a list: each open block's positions (its Y), in the
+  // blocks' order, none below From.
   struct TList {
     std::vector<TGroup> Groups;
     std::vector<std::int32_t> Y;
+    std::int32_t From = 0;
   };
   // The candidates in F's open rows (of Words words), from the group of words
   // that holds Y on: List's groups, the rows that hold some, with their number,
@@ -312,6 +314,8 @@ class TCounter final : public TClassCounter {
   // bit of the tables G has a 31-bit index, and its scratch.
   bool BitsFit_ = true;
   std::vector<std::int32_t> PairGroups_, PairEntries_;
+  std::vector<TWord> PairSums_;
+  std::vector<std::uint8_t> PairSumAt_;
 };
 
 template <class Kernel>
@@ -343,13 +347,9 @@ std::pair<const std::uint16_t*, std::size_t> TCounter<Kernel>::OpenFor(
       // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
       const std::int32_t p = Lay_.P[std::size_t(i)];
       const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
-      std::int32_t Dead1 = std::int32_t(c_->Empty[std::size_t(M[Rest])][std::size_t(i)]) - t;
-      std::int32_t Dead2 = std::int32_t(c_->Empty[std::size_t(M[Rest]) + 1][std::size_t(i)]) - t -
-                           XaMod_[std::size_t(i)];
-      if (Dead1 < 0) Dead1 += p;
-      if (Dead2 < 0) Dead2 += p;
-      if (Dead2 < 0) Dead2 += p;
-      Allowed[std::size_t(i)] &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+      const std::size_t m = std::size_t(M[Rest]);
+      Allowed[std::size_t(i)] &= ~EmptyAfter(c_->Empty[m][std::size_t(i)], t, p) &
+                                 ~EmptyAfter(c_->Empty[m + 1][std::size_t(i)], t + XaMod_[std::size_t(i)], p);
     }
   }
   const std::size_t Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
@@ -458,6 +458,7 @@ bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* 
     n += Size;
   }
   if (n * PerMember > Open * Lay_.BlockWords) return false;
+  List.From = std::int32_t(W0 * 64);
   // room for a kernel that writes four positions at a time
   if (List.Y.size() < n + 4) List.Y.resize(n + 4);
   std::int32_t* Into = List.Y.data();
@@ -488,13 +489,8 @@ typename TCounter<Kernel>::TLive TCounter<Kernel>::LiveSums() const {
       // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on
       const std::size_t m = std::size_t(std::popcount(S)) + 2;
       const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(Sums_[S].Mod)];
-      std::int32_t Dead1 = std::int32_t(c_->Empty[m][std::size_t(i)]) - t;
-      std::int32_t Dead2 =
-          std::int32_t(c_->Empty[m + 1][std::size_t(i)]) - t - XaMod_[std::size_t(i)];
-      if (Dead1 < 0) Dead1 += p;
-      if (Dead2 < 0) Dead2 += p;
-      if (Dead2 < 0) Dead2 += p;
-      Mask &= ~(std::uint32_t(1) << Dead1) & ~(std::uint32_t(1) << Dead2);
+      Mask &= ~EmptyAfter(c_->Empty[m][std::size_t(i)], t, p) &
+              ~EmptyAfter(c_->Empty[m + 1][std::size_t(i)], t + XaMod_[std::size_t(i)], p);
     }
     Live[std::size_t(i)] = Mask | TWord(Mask) << p;
   }
@@ -521,6 +517,7 @@ void TCounter<Kernel>::ListLevel(int k, const TList& List) {
   const TLive Open = LiveSums<Streams>();
   TList& Next = Lists_[std::size_t(k + 1)];
   if (Next.Y.size() < List.Y.size()) Next.Y.resize(List.Y.size());
+  Next.From = List.From;
   std::vector<TPairRows<MaxLevelStreams>>& Later = Later_[std::size_t(k)];
   const std::size_t Groups = List.Groups.size();
   for (std::size_t g1 = 0; g1 < Groups; ++g1) {
@@ -604,9 +601,17 @@ void TCounter<Kernel>::ListPairs(const TList& List) {
         p.Div[S] = Sums_[S].Div;
       }
       p.EntryStride = n + ListPairsPad;
-      if (PairEntries_.size() < Streams * p.EntryStride)
-        PairEntries_.resize(Streams * p.EntryStride);
+      if (PairEntries_.size() < (Streams + 1) * p.EntryStride)
+        PairEntries_.resize((Streams + 1) * p.EntryStride);
       p.Entries = PairEntries_.data();
+      // rows of sums c + d, from the lowest sum of two candidates on
+      const std::size_t Keys = 2 * std::size_t(Lay_.Q);
+      p.SumWords = 2 * Lay_.BlockWords;
+      p.SumFrom = 2 * std::size_t(List.From) / 64;
+      if (PairSums_.empty()) PairSums_.resize(Keys * p.SumWords), PairSumAt_.resize(Keys);
+      std::fill(PairSumAt_.begin(), PairSumAt_.end(), 0);
+      p.Sums = PairSums_.data();
+      p.SumAt = PairSumAt_.data();
       Count_ += Kernel::CountListPairs(p);
       return;
     }

@@ -47,8 +47,10 @@ TLayoutMemory LayoutMemory(const TLayout& Lay) {
   std::uint64_t Tables = 0, Thread = std::uint64_t(Lay.K) * std::uint64_t(Lay.Q) * Lay.BlockWords;
   for (int m = 1; m <= Lay.K; ++m) {
     Tables += (RowWords(Lay, m) + TablePadWords) * std::uint64_t(Lay.Q);
-    if (m < Lay.K) Thread += RowWords(Lay, m) * std::uint64_t(Lay.Q);
+    if (m < Lay.K) Thread += RowWords(Lay, m) * std::uint64_t(Lay.Q) + 2 * Lay.BlockWords + 16;
   }
+  // the last pair's rows of sums: two rows' words for each of 2 Q sums
+  Thread += 4 * std::uint64_t(Lay.Q) * Lay.BlockWords + std::uint64_t(Lay.Q) / 4 + 1;
   // the open-block caches: entries of Q blocks, a size, a stamp and the allowed residues
   const std::uint64_t Q = std::uint64_t(Lay.Q), Entry = Q * 2 + 8 + 4 * MaxBlockPrimes;
   Thread += (Q * Entry + (Lay.CachesPairs() ? Q * Q * Entry : 0) + 7) / 8;
