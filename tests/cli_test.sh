@@ -192,11 +192,11 @@ if command -v script >/dev/null; then
   done <<'CASES'
 default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
 default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-default|tty|--smallest --size 5 --below 400000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 400000$
+default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
 default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
 slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
 slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
-slow|tty|--smallest --size 5 --below 100000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 100000$
+slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$
 slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
 CASES
 
