@@ -44,11 +44,7 @@ TClassTables RandomTables(const TLayout& Lay, const TCase& c, std::mt19937_64& R
   for (int m = 1; m <= Lay.K; ++m) {
     const std::size_t Words = t.RowWords[std::size_t(m)] = RowWords(Lay, m) + TablePadWords;
     for (int i = 0; i < Lay.Primes; ++i) {
-      const std::int32_t p = Lay.P[std::size_t(i)];
-      std::uint8_t& Empty = t.Empty[std::size_t(m)][std::size_t(i)] = NoEmptyRow;
-      for (std::int32_t Sigma = 0; Sigma < p && L / m % p != 0; ++Sigma) {
-        if ((Base[std::size_t(i)] + L / m * Sigma) % p == 0) Empty = std::uint8_t(Sigma);
-      }
+      t.Empty[std::size_t(m)][std::size_t(i)] = EmptyRow(Base[std::size_t(i)], L / m, Lay.P[std::size_t(i)]);
     }
     std::bernoulli_distribution Set(c.Density[std::size_t(m)]);
     std::vector<TWord>& Bits = t.Bits[std::size_t(m)];

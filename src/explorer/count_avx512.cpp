@@ -40,6 +40,11 @@ TARNWICK_INLINE __m512i Stream(const TWord* Row, __m128i Right, __m128i Left, __
                          _mm512_maskz_sll_epi64(All, Load(Row + 1, Words), Left));
 }
 
+// The first n lanes of sixteen, all from sixteen on.
+TARNWICK_INLINE __mmask16 Lanes(std::size_t n) {
+  return n >= 16 ? __mmask16(0xffff) : __mmask16((1u << n) - 1);
+}
+
 TARNWICK_INLINE std::uint64_t Sum(__m512i v) {
   alignas(64) std::array<std::uint64_t, 8> Words;
   _mm512_store_si512(Words.data(), v);
@@ -102,7 +107,7 @@ struct TAvx512Kernel {
 
   // The positions of the bits of Row's words From to End (whole groups), into
   // Into: the words that hold any found eight at a time, and their bits taken
-  // four at a time without a branch, since a sparse row's words mostly hold
+  // two at a time without a branch, since a sparse row's words mostly hold
   // none or one.
   static TARNWICK_INLINE std::int32_t* Positions(const TWord* Row, std::size_t From, std::size_t End,
                                                  std::int32_t* Into) {
@@ -176,20 +181,22 @@ struct TAvx512Kernel {
       }
       const __m512i Rho1 = _mm512_set1_epi32(p.Rho[g1]);
       const std::size_t Size1 = std::size_t(p.Size[g1]);
+      // whether g1's pairs with a group of Size at the sum Key are read in its row
+      const auto Summing = [&](std::size_t Size, std::size_t Key) {
+        return Size * Size1 * Streams >= SumBuild || p.SumAt[Key];
+      };
       std::size_t Laid = 0, Once = 0;
       bool Own = false;  // whether g1 pairs with itself: its positions then come first
       bool OwnSummed = false;  // ... in the run read in the sums' rows
       for (std::size_t g = g1; g < p.Groups; g += 16) {
-        __mmask16 Keep = p.Groups - g >= 16 ? __mmask16(0xffff)
-                                            : __mmask16((1u << (p.Groups - g)) - 1);
+        __mmask16 Keep = Lanes(p.Groups - g);
         for (std::size_t i = 0; i < MaxBlockPrimes; ++i) {
           Keep &= _mm512_test_epi32_mask(
               _mm512_maskz_srlv_epi32(0xffff, Open[i], _mm512_loadu_si512(p.Res[i] + g)), One);
         }
         if (g == g1) {
           Own = Keep & 1;
-          const std::size_t Key = std::size_t(2 * p.Rho[g1]);
-          OwnSummed = Own && (Size1 * Size1 * Streams >= SumBuild || p.SumAt[Key]);
+          OwnSummed = Own && Summing(Size1, std::size_t(2 * p.Rho[g1]));
         }
         if (!Keep) continue;
         const __m512i Rho = _mm512_add_epi32(Rho1, _mm512_loadu_si512(p.Rho + g));
@@ -209,12 +216,12 @@ struct TAvx512Kernel {
           const std::int32_t* Ys = p.Y + p.First[g + Lane];
           const std::size_t Size = std::size_t(p.Size[g + Lane]);
           const std::size_t Key = std::size_t(p.Rho[g1] + p.Rho[g + Lane]);
-          if (Size * Size1 * Streams >= SumBuild || p.SumAt[Key]) {
+          if (Summing(Size, Key)) {
             // the streams ANDed once into the sum's own row: one bit a pair
             if (!p.SumAt[Key]) SumRow(p, Key), p.SumAt[Key] = 1;
             const __m512i At = _mm512_set1_epi32(std::int32_t(Key * p.SumWords * 64));
             for (std::size_t k = 0; k < Size; k += 16) {
-              const __mmask16 Part = Size - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Size - k)) - 1);
+              const __mmask16 Part = Lanes(Size - k);
               _mm512_mask_storeu_epi32(Summed + Once + k, Part,
                                        _mm512_add_epi32(_mm512_maskz_loadu_epi32(Part, Ys + k), At));
             }
@@ -222,7 +229,7 @@ struct TAvx512Kernel {
             continue;
           }
           for (std::size_t k = 0; k < Size; k += 16) {
-            const __mmask16 Part = Size - k >= 16 ? __mmask16(0xffff) : __mmask16((1u << (Size - k)) - 1);
+            const __mmask16 Part = Lanes(Size - k);
             const __m512i y = _mm512_maskz_loadu_epi32(Part, Ys + k);
             for (std::size_t S = 0; S < Streams; ++S) {
               _mm512_mask_storeu_epi32(p.Entries + S * p.EntryStride + Laid + k, Part,

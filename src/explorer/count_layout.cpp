@@ -38,8 +38,9 @@ TLayout MakeLayout(int K, std::int32_t L, std::int64_t Lo, std::int64_t Hi, bool
       {3, 2, 11, 13, 17, 19},
   }};
   for (const std::int32_t p : Order[std::size_t(K)]) {
+    if (p == 0) break;  // the end of a shorter order
     bool Splits = false;
-    for (int m = 1; m <= K; ++m) Splits |= p != 0 && L / m % p != 0;
+    for (int m = 1; m <= K; ++m) Splits |= L / m % p != 0;
     if (!Splits || Lay.Primes == MaxBlockPrimes || p >= Lo) continue;
     if (Lay.Positions / (Lay.Q * p) < MinBlockRows || std::size_t(Lay.Q * p) > MaxBlocks) break;
     Lay.P[std::size_t(Lay.Primes++)] = p;
@@ -94,12 +95,7 @@ TClassTables MakeTables(const TLayout& Lay, const TPrimeTable& IsPrime, std::int
       }
     }
     for (int i = 0; i < Lay.Primes; ++i) {
-      const std::int32_t p = Lay.P[std::size_t(i)];
-      std::uint8_t& Empty = c.Empty[std::size_t(m)][std::size_t(i)];
-      Empty = NoEmptyRow;  // p divides the step: every number is Base mod p
-      for (std::int32_t Sigma = 0; Sigma < p && Step % p != 0; ++Sigma) {
-        if ((Base + Step * Sigma) % p == 0) Empty = std::uint8_t(Sigma);  // a remainder of either sign
-      }
+      c.Empty[std::size_t(m)][std::size_t(i)] = EmptyRow(Base, Step, Lay.P[std::size_t(i)]);
     }
   }
   return c;

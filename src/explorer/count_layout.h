@@ -85,6 +85,15 @@ inline constexpr std::int64_t FirstBlockedMember = 23;
 // A table none of whose rows is empty by a block prime: the prime divides its step.
 inline constexpr std::uint8_t NoEmptyRow = 0xff;
 
+// The row sigma < p of the numbers Base + Step (sigma + p u) that are multiples
+// of p, or NoEmptyRow when p divides Step (every number is then Base mod p).
+inline std::uint8_t EmptyRow(std::int64_t Base, std::int64_t Step, std::int32_t p) {
+  if (Step % p == 0) return NoEmptyRow;
+  std::int32_t Sigma = 0;
+  while ((Base + Step * Sigma) % p != 0) ++Sigma;  // a remainder of either sign
+  return std::uint8_t(Sigma);
+}
+
 // The residues mod p that a table's empty row Empty reaches shifted by Shift
 // (0 <= Shift < 2 p), as bits: one, or none.
 inline std::uint32_t EmptyAfter(std::uint8_t Empty, std::int32_t Shift, std::int32_t p) {

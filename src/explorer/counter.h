@@ -84,9 +84,7 @@ class TCounter final : public TClassCounter {
     for (int i = 0; i < Lay_.Primes; ++i) {
       const std::int32_t p = Lay_.P[std::size_t(i)];
       XaMod_[std::size_t(i)] = Xa % p;
-      Allowed[std::size_t(i)] = ((std::uint32_t(1) << p) - 1) &
-                                ~EmptyAfter(c.Empty[1][std::size_t(i)], 0, p) &
-                                ~EmptyAfter(c.Empty[2][std::size_t(i)], XaMod_[std::size_t(i)], p);
+      Allowed[std::size_t(i)] = ((std::uint32_t(1) << p) - 1) & ~EmptyOfG(1, i, 0);
     }
     if (Lay_.K == 2) {
       // P_1 & P_2 shifted by x_a, above x_a, counted where it is read.
@@ -162,6 +160,15 @@ class TCounter final : public TClassCounter {
       if (s.Mod >= Lay_.Q) s.Mod -= Lay_.Q, ++s.Div;
       Sums_[m | Bit] = s;
     }
+  }
+
+  // The residues mod P[i] of the empty rows of G_m read Shift rows on: those
+  // of P_m, and those of P_(m+1), which G_m reads from x_a on.
+  std::uint32_t EmptyOfG(int m, int i, std::int32_t Shift) const {
+    const std::int32_t p = Lay_.P[std::size_t(i)];
+    const auto& Empty = c_->Empty;
+    return EmptyAfter(Empty[std::size_t(m)][std::size_t(i)], Shift, p) |
+           EmptyAfter(Empty[std::size_t(m) + 1][std::size_t(i)], Shift + XaMod_[std::size_t(i)], p);
   }
 
   // The blocks whose residues Allowed leaves open, by the Chinese remainder theorem.
@@ -344,12 +351,8 @@ std::pair<const std::uint16_t*, std::size_t> TCounter<Kernel>::OpenFor(
   for (std::size_t Rest = 0; Rest < Streams; ++Rest) {
     const TSum s = Sum[Rest];
     for (int i = 0; i < Lay_.Primes; ++i) {
-      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on.
-      const std::int32_t p = Lay_.P[std::size_t(i)];
       const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(s.Mod)];
-      const std::size_t m = std::size_t(M[Rest]);
-      Allowed[std::size_t(i)] &= ~EmptyAfter(c_->Empty[m][std::size_t(i)], t, p) &
-                                 ~EmptyAfter(c_->Empty[m + 1][std::size_t(i)], t + XaMod_[std::size_t(i)], p);
+      Allowed[std::size_t(i)] &= ~EmptyOfG(M[Rest], i, t);
     }
   }
   const std::size_t Open = OpenBlocks(Allowed, Blocks_[std::size_t(k)]);
@@ -459,8 +462,8 @@ bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* 
   }
   if (n * PerMember > Open * Lay_.BlockWords) return false;
   List.From = std::int32_t(W0 * 64);
-  // room for a kernel that writes four positions at a time
-  if (List.Y.size() < n + 4) List.Y.resize(n + 4);
+  // room for a kernel that writes two positions at a time
+  if (List.Y.size() < n + 2) List.Y.resize(n + 2);
   std::int32_t* Into = List.Y.data();
   for (const TGroup& g : List.Groups) {
     const TWord* Row = F + std::size_t(g.Rho) * Words;
@@ -486,11 +489,9 @@ typename TCounter<Kernel>::TLive TCounter<Kernel>::LiveSums() const {
     const std::int32_t p = Lay_.P[std::size_t(i)];
     std::uint32_t Mask = (std::uint32_t(1) << p) - 1;
     for (std::size_t S = 0; S < Streams; ++S) {
-      // G_m's empty rows: those of P_m and those P_(m+1) is read at from x_a on
-      const std::size_t m = std::size_t(std::popcount(S)) + 2;
+      const int m = std::popcount(S) + 2;
       const std::int32_t t = Lay_.Mod[std::size_t(i)][std::size_t(Sums_[S].Mod)];
-      Mask &= ~EmptyAfter(c_->Empty[m][std::size_t(i)], t, p) &
-              ~EmptyAfter(c_->Empty[m + 1][std::size_t(i)], t + XaMod_[std::size_t(i)], p);
+      Mask &= ~EmptyOfG(m, i, t);
     }
     Live[std::size_t(i)] = Mask | TWord(Mask) << p;
   }
