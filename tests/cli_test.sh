@@ -98,8 +98,8 @@ foo=bar|unknown argument 'foo=bar'
 CASES
 
 # A run that needs more memory than is available is refused before it starts, saying how
-# much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how
-# much is available, as the system counts it (its figure moves while the tests run). A run
+# much it needs (listing every prime below 2^32, as counting them, needs the count's tables:
+# about 150 GiB for pairs, 110 for four members) and how much is available, as the system counts it (its figure moves while the tests run). A run
 # that would fit here is not tried. Where it is not refused, the limit on its address space
 # ends it at once (not in the sanitized build, whose shadow memory needs the space).
 have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
@@ -117,15 +117,18 @@ while read -r low high args; do
     'BEGIN { exit !(n >= lo && n <= hi && a >= h / 2 && a <= h * 2) }' ||
     fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
 done <<'CASES'
-300 500 --digits 8 --format csv
-80 120 --digits 8 --size 4 --format csv
+130 170 --below 4294967296 --size 2 --format csv
+90 130 --below 4294967296 --size 4 --format csv
 CASES
+# A listing reads the count's tables, no more: eight digits list within the limit.
+(eval "$limit" && exec "$cli" --digits 8 --format csv --no-progress) 2>"$work/eight.err" |
+  head -n 1 >"$work/eight.out"
+[ "$(cat "$work/eight.out")" = 10000019,10000139,10005179 ] ||
+  fail "listing eight digits: first line $(cat "$work/eight.out"), $(cat "$work/eight.err")"
 
-# Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
-# build, the search), says the output is incomplete, and fails. What is timed is
-# the stop, from the signal to the exit, within its allowance: a seven-digit pair
-# graph's class takes over a gigabyte, which a busy machine takes its time to give
-# back, but seconds to build. TARNWICK_SLOWDOWN scales the allowance for a slower build.
+# Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
+# output is incomplete, and fails. What is timed is the stop, from the signal to the
+# exit, within its allowance. TARNWICK_SLOWDOWN scales the allowance for a slower build.
 while read -r after allow args; do
   allow=$(awk -v a="$allow" -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print a * s }')
   # shellcheck disable=SC2086
@@ -193,7 +196,7 @@ if command -v script >/dev/null; then
 default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
 default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
 default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
-default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+default|file|--digits 6 --size 4 --format csv --jobs 2|0|3024555|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
 slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
 slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
 slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$

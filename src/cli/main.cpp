@@ -260,37 +260,45 @@ int main(int argc, char* argv[]) {
   };
   const bool Window = o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3 &&
                       !o.Family.Below && !o.Family.Distinct && !o.Smallest;
-  if (o.Smallest) {
-    const std::uint64_t Searched =
-        SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
-    const std::vector<std::int64_t> Set =
-        Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
-                                       [&Bar](std::uint64_t Below) {
-                                         Bar.Label(" below " + std::to_string(Below));
-                                       })
-                 : SmallestSet(o.Family, Explore);
-    Bar.End(!Stop);
-    if (!Stop && Set.empty()) {
-      std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
-      Out.Close();
-      return 1;
+  try {
+    if (o.Smallest) {
+      const std::uint64_t Searched =
+          SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
+      const std::vector<std::int64_t> Set =
+          Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
+                                         [&Bar](std::uint64_t Below) {
+                                           Bar.Label(" below " + std::to_string(Below));
+                                         })
+                   : SmallestSet(o.Family, Explore);
+      Bar.End(!Stop);
+      if (!Stop && Set.empty()) {
+        std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
+        Out.Close();
+        return 1;
+      }
+      if (!Stop) Out.Put(SmallestText(o, Set));
+    } else if (Window) {
+      // The window's puzzle: the window's own search writes its report.
+      TPrimeSearch Window;
+      Window.SearchTriples([&Out](const std::string& Line) {
+        Out.Put(Line);
+        Out.Put("\n");
+      });
+    } else if (Counting) {
+      const std::uint64_t n = CountFamily(o.Family, Explore);
+      Bar.End(!Stop);
+      if (!Stop) Out.Put(std::to_string(n) + "\n");
+    } else {
+      WriteSets([&](const TWriteText& Write) {
+        if (WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write)) Bar.End(true);
+      });
     }
-    if (!Stop) Out.Put(SmallestText(o, Set));
-  } else if (Window) {
-    // The window's puzzle: the window's own search writes its report.
-    TPrimeSearch Window;
-    Window.SearchTriples([&Out](const std::string& Line) {
-      Out.Put(Line);
-      Out.Put("\n");
-    });
-  } else if (Counting) {
-    const std::uint64_t n = CountFamily(o.Family, Explore);
-    Bar.End(!Stop);
-    if (!Stop) Out.Put(std::to_string(n) + "\n");
-  } else {
-    WriteSets([&](const TWriteText& Write) {
-      if (WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write)) Bar.End(true);
-    });
+  } catch (const TCheckFailed& Failed) {
+    // never a wrong set printed as found: what was written stays, and the bug is told
+    Bar.End(false);
+    Out.Close();
+    std::fprintf(stderr, "tarnwick-cli: internal error: %s\n", Failed.what());
+    return 3;
   }
   Bar.End(false);
   const bool WasInterrupted = Interrupted.load();

@@ -60,6 +60,8 @@ const std::string Usage =
     "  0    success\n"
     "  1    standard output could not be written, or --smallest found no set\n"
     "  2    a wrong option, or less memory available than the run needs\n"
+    "  3    a set found failed the second check of its means: a bug, reported\n"
+    "       on standard error (the output stops before that set)\n"
     "  130  interrupted (Ctrl-C, or SIGTERM); the output is incomplete\n"
     "\n"
     "Examples:\n"

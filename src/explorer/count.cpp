@@ -15,7 +15,7 @@
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
-#include "list.h"
+#include "task_sets.h"
 #include "task_weight.h"
 #include "work_queue.h"
 
@@ -32,7 +32,7 @@ void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_
     if (New) Run.Classes.emplace_back().Base = Base;
     const std::int64_t x = PositionOf(Lay, Base, n);
     Tasks.push_back({r, It->second, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q),
-                     TaskWeight(TWork::Count, Lay.K, double(Lay.Positions - x))});
+                     TaskWeight(Lay.K, double(Lay.Positions - x))});
   };
   if (Only != 0) return AddMember(Only);
   for (std::int64_t n = Lay.Lo; n <= Lay.Hi; ++n) {
@@ -74,7 +74,7 @@ TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   return Runs;
 }
 
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options, bool Distinct) {
   const auto Stopped = [&] { return family::Stopped(Options.Stop); };
   double TotalWeight = 0;
   for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
@@ -97,7 +97,7 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
       const TCountRun& Run = Runs.Runs[Task.Run];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
-      Count += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Options.Stop);
+      Count += CountTask(*Counter, Runs, Task, Distinct, Options.Stop);
       Done += Task.Weight;
       if (Done > TotalWeight / 4096) {
         DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
@@ -135,14 +135,12 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   };
   // four one-digit primes, no classes; every mean must differ: checked set by set
   if (Family.Digits < 2 && Family.Below == 0) return Finish(CountFamilyPlainly(Family));
-  if (Family.Distinct) return Finish(CountListed(Family, Options));
-
   const auto [Lo, Hi] = family::MemberRange(Family);
   const family::TPrimeTable IsPrime = family::Sieve(Hi, Options.Stop);
   if (family::Stopped(Options.Stop)) return Finish(0);
   family::TCountRuns Runs = family::CountRuns(Family, IsPrime);
   if (!Runs.MakeTables(IsPrime, Options.Jobs, Options.Stop)) return Finish(0);
-  return Finish(family::RunTasks(Runs, Options));
+  return Finish(family::RunTasks(Runs, Options, Family.Distinct));
 }
 
 struct TCountPlan::TData {
@@ -151,7 +149,6 @@ struct TCountPlan::TData {
   bool Whole = false;  // one unit, counted by CountFamily itself
   family::TPrimeTable IsPrime;
   family::TCountRuns Runs;
-  std::unique_ptr<family::TListedCount> Listed;  // Distinct: the listing's tasks instead
   std::vector<std::size_t> Starts;  // [u]: unit u's first task; the last is the end
 
   // Units of about a 4096th of the work each, whole tasks in their order: the
@@ -182,11 +179,6 @@ TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
   if (Family.Digits < 2 && Family.Below == 0) {
     d.Whole = true;
     d.Starts.push_back(1);
-    return;
-  }
-  if (Family.Distinct) {  // counted as listed, in units of the listing's tasks
-    d.Listed = std::make_unique<family::TListedCount>(Family, Options.Jobs, Options.Stop);
-    d.Split(d.Listed->Tasks(), [&](std::size_t t) { return d.Listed->Weight(t); });
     return;
   }
   d.IsPrime = family::Sieve(family::MemberRange(Family).Hi, Options.Stop);
@@ -222,14 +214,13 @@ std::uint64_t TCountPlan::TCounter::Count(std::size_t Unit, const std::atomic<bo
     o.Stop = Stop;
     return CountFamily(p.Family, o);
   }
-  if (p.Listed) return p.Listed->Count(p.Starts[Unit], p.Starts[Unit + 1], Stop);
   std::uint64_t n = 0;
   for (std::size_t t = p.Starts[Unit]; t < p.Starts[Unit + 1] && !family::Stopped(Stop); ++t) {
     const family::TCountTask& Task = p.Runs.Tasks[t];
     const family::TCountRun& Run = p.Runs.Runs[Task.Run];
     auto& Counter = Data_->Counters[Task.Run];
     if (!Counter) Counter = Data_->Kernel.MakeCounter(Run.Lay);
-    n += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop);
+    n += family::CountTask(*Counter, p.Runs, Task, p.Family.Distinct, Stop);
   }
   return family::Stopped(Stop) ? 0 : n;
 }

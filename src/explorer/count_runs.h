@@ -39,7 +39,9 @@ struct TCountRuns {
 // it is the smallest member of (the first run is that of 3).
 TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime);
 
-// The sum of every task's count, on Options.Jobs threads; 0 when stopped.
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options);
+// The sum of every task's count (with Distinct, of the sets whose means all
+// differ), on Options.Jobs threads; 0 when stopped.
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options,
+                       bool Distinct = false);
 
 }  // namespace tarnwick::family

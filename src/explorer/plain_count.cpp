@@ -1,6 +1,8 @@
 // The plain count: every set of Size primes tried in turn. The count checks
-// itself against it; it also counts one-digit families, which have no classes.
+// itself against it; it also counts and lists one-digit families, which have
+// no classes.
 #include <bit>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -11,7 +13,8 @@ namespace tarnwick {
 
 using family::MeanIsPrime;
 
-std::uint64_t CountFamilyPlainly(const TFamily& Family) {
+void family::ForEachSetPlainly(const TFamily& Family,
+                               const std::function<void(std::span<const std::int64_t>)>& Found) {
   const auto [Lo, Hi] = family::MemberRange(Family);
   const family::TPrimeTable IsPrime = family::Sieve(Hi);
   std::vector<std::int64_t> Primes;
@@ -21,8 +24,8 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
   const std::size_t K = std::size_t(Family.Size);
   std::vector<std::size_t> At(K);
   std::iota(At.begin(), At.end(), std::size_t(0));
-  std::uint64_t Count = 0;
-  if (Primes.size() < K) return 0;
+  if (Primes.size() < K) return;
+  std::vector<std::int64_t> Set(K);
   for (;;) {
     bool Fits = true;
     for (std::size_t Mask = 1; Fits && Mask < (std::size_t(1) << K); ++Mask) {
@@ -33,19 +36,22 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
       }
       Fits = MeanIsPrime(IsPrime, std::uint64_t(Sum), std::popcount(Mask));
     }
-    if (Fits && Family.Distinct) {
-      std::vector<std::int64_t> Set;
-      for (const std::size_t i : At) Set.push_back(Primes[i]);
-      Fits = family::MeansDiffer(std::span<const std::int64_t>(Set));
-    }
-    Count += Fits;
+    for (std::size_t i = 0; i < K; ++i) Set[i] = Primes[At[i]];
+    if (Fits && Family.Distinct) Fits = family::MeansDiffer(std::span<const std::int64_t>(Set));
+    if (Fits) Found(Set);
     // the next K-set of indices in lexicographic order
     std::size_t i = K;
     while (i > 0 && At[i - 1] == Primes.size() - K + i - 1) --i;
-    if (i == 0) return Count;
+    if (i == 0) return;
     ++At[i - 1];
     for (std::size_t j = i; j < K; ++j) At[j] = At[j - 1] + 1;
   }
+}
+
+std::uint64_t CountFamilyPlainly(const TFamily& Family) {
+  std::uint64_t Count = 0;
+  family::ForEachSetPlainly(Family, [&](std::span<const std::int64_t>) { ++Count; });
+  return Count;
 }
 
 }  // namespace tarnwick
