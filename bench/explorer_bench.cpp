@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "brute_force.h"
 #include "explorer.h"
 
 namespace {
@@ -120,7 +121,7 @@ int main() {
     std::printf("%.1f MiB |", double(r.PeakKiB) / 1024);
     // 4e8 sets are about a minute's work for the plain method here
     if (Row.Jobs == 1 && Sets(Row.Family) < 4e8) {
-      const TResult p = InChild([&] { return CountFamilyPlainly(Row.Family); });
+      const TResult p = InChild([&] { return family::CountEverySet(Row.Family); });
       std::printf(" %.3f s%s |\n", p.Seconds, p.Count == r.Count ? "" : " (differs!)");
     } else {
       std::printf(" - |\n");

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "brute_force.h"
 #include "explorer.h"
 #include "list.h"
 #include "prime_search.h"
@@ -126,7 +127,7 @@ TEST_P(SmallFamilies, MatchTheReferenceInOrderAndCount) {
     EXPECT_EQ(CountFamily(f, {.Jobs = 2}), Want.size());
     EXPECT_EQ(CountFamily(f, {.Jobs = 1}), Want.size());
     if (Digits <= 2) {
-      EXPECT_EQ(CountFamilyPlainly(f), Want.size());
+      EXPECT_EQ(family::CountEverySet(f), Want.size());
     }
   }
 }

@@ -22,9 +22,7 @@ depends=$(field Depends)
 for pkg in fonts-liberation2 'libc6 (>=' 'libqt6widgets6 (>=' 'libqt6gui6 (>=' 'libstdc++6 (>='; do
   grep -qF "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $depends"
 done
-while IFS='|' read -r name want; do
-  [ "$(field "$name")" = "$want" ] || fail "$name is '$(field "$name")', not '$want'"
-done <<FIELDS
+table <<FIELDS
 Package|tarnwick
 Version|$version
 Architecture|amd64
@@ -33,6 +31,12 @@ Homepage|$homepage
 Section|math
 Priority|optional
 FIELDS
+for row in "${rows[@]}"; do
+  IFS='|' read -r name want <<<"$row"
+  ran
+  [ "$(field "$name")" = "$want" ] || fail "$name is '$(field "$name")', not '$want'"
+done
+all_ran "control fields"
 grep -qE '^[^<>]+ <[^@ ]+@[^> ]+>$' <<<"$(field Maintainer)" || fail "Maintainer '$(field Maintainer)'"
 description=$(field Description)
 [ "$(wc -l <<<"$description")" -ge 4 ] || fail "the extended description is missing: $description"
