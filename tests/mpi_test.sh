@@ -107,6 +107,31 @@ for row in "${rows[@]}"; do
 done
 all_ran "different arguments"
 
+# Rank 0 shows the progress, as tarnwick-cli does: JSON lines, done ending at total.
+"${mpirun[@]}" -np 3 "$mpi" --below 1000000 --size 4 --count --jobs 2 --progress json \
+  >"$work/json.out" 2>"$work/json.err" </dev/null
+python3 - "$work/json.err" <<'PY' || fail "--progress json: $(head -3 "$work/json.err")"
+import json, sys
+objects = [json.loads(l) for l in open(sys.argv[1]).read().splitlines()]
+assert len(objects) >= 2, objects
+assert all(b["done"] >= a["done"] and b["elapsed"] >= a["elapsed"] for a, b in zip(objects, objects[1:]))
+assert objects[-1]["done"] == objects[-1]["total"] == 100, objects[-1]
+PY
+[ "$(cat "$work/json.out")" = "$("$cli" --below 1000000 --size 4 --count --no-progress)" ] ||
+  fail "--progress json: printed $(cat "$work/json.out")"
+
+# Ranks bound to a core each (mpirun's default for two): the threads asked for are run
+# there, with a word saying so; by default a rank takes only the cores it may run on.
+mpirun --oversubscribe --bind-to core -np 2 "$mpi" --digits 5 --count --jobs 4 \
+  >"$work/bound.out" 2>"$work/bound.err" </dev/null
+[ "$(cat "$work/bound.out")" = 9550295 ] || fail "bound ranks: printed $(cat "$work/bound.out")"
+[ "$(grep -c 'runs 4 threads on the 1 core it is bound to' "$work/bound.err")" -eq 2 ] ||
+  fail "bound ranks, --jobs 4: no word of the one core each: $(head -3 "$work/bound.err")"
+mpirun --oversubscribe --bind-to core -np 2 "$mpi" --digits 5 --count \
+  >"$work/bound.out" 2>"$work/bound.err" </dev/null
+[ "$(cat "$work/bound.out")" = 9550295 ] && [ ! -s "$work/bound.err" ] ||
+  fail "bound ranks: printed $(cat "$work/bound.out"), said $(head -3 "$work/bound.err")"
+
 # A rank killed in the middle of a long run: the run fails and prints nothing, and the
 # others say a rank was lost. The checkpoint rank 0 kept then lets a new run, on other
 # ranks, finish it with tarnwick-cli's result.
