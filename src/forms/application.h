@@ -3,9 +3,11 @@
 
 #include <exception>
 
-#include "form.h"
+#include "component.h"
 
 namespace forms {
+
+class TForm;
 
 class TApplication : public TComponent {
  public:
