@@ -119,13 +119,34 @@ poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
 ended "$pid"
 
-# Without a display to show the window on: one line saying so, and exit code 1.
-for display in "" ":9999"; do
-  timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
+# Where the window cannot open, exit code 1 and a line a reason: no display, and with one, a
+# platform Qt does not have, named with the ones it has. A case: DISPLAY|QT_QPA_PLATFORM|the
+# lines, each as a letter: N no display, U the unknown platform, A the platforms there are.
+declare -A line=([N]="tarnwick: no display to show the window on"
+  [U]='tarnwick: Could not find the Qt platform plugin "bogus" in ""'
+  [A]="tarnwick: Available platform plugins are: .*\bxcb\b.*")
+cases=0
+while IFS='|' read -r display platform want; do
+  timeout 20 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM="$platform" "$app" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null
   rc=$?
-  [ $rc -eq 1 ] || fail "exit code $rc with DISPLAY='$display', want 1"
-  [ "$(cat "$work/stderr")" = "tarnwick: no display to show the window on" ] ||
-    fail "with DISPLAY='$display' the program said: $(head -c 300 "$work/stderr")"
-  [ ! -s "$work/stdout" ] || fail "with DISPLAY='$display' the program wrote to standard output"
-done
+  case="with DISPLAY='$display' QT_QPA_PLATFORM='$platform'"
+  [ $rc -eq 1 ] || fail "exit code $rc $case, want 1"
+  n=0
+  for letter in $want; do
+    n=$((n + 1))
+    sed -n "${n}p" "$work/stderr" | grep -qx -- "${line[$letter]}" ||
+      fail "$case, line $n is not '${line[$letter]}'"
+  done
+  [ "$(wc -l <"$work/stderr")" -eq $n ] || fail "$case the program said: $(head -c 500 "$work/stderr")"
+  [ ! -s "$work/stdout" ] || fail "$case the program wrote to standard output"
+  cases=$((cases + 1))
+done <<EOF
+||N
+:9999||N
+:9999|xcb|N
+$DISPLAY|bogus|U A
+:9999|bogus;xcb|U N A
+EOF
+[ $cases -eq 5 ] || fail "$cases of the 5 cases without a window ran"
 finish e2e_linux
