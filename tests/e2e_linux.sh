@@ -92,8 +92,35 @@ for dpi in 120 144; do
   [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
 done
 
-# Under a window manager that reports its frame's extents, the frame is what is centred.
+# The user's own scale factors on a 96 PPI desktop: the global one times the screen's (1.25 x
+# 1.2 makes 144 PPI), and a browser started from the window gets them as they were given.
 echo "Xft.dpi: 96" | xrdb -merge
+mkdir -p "$work/envopener"
+cat >"$work/envopener/xdg-open" <<OPENER
+#!/bin/sh
+env | grep '^QT_.*SCAL' | sort >"$work/opener-env"
+OPENER
+chmod +x "$work/envopener/xdg-open"
+scales="QT_ENABLE_HIGHDPI_SCALING=1 QT_SCALE_FACTOR=1.25 QT_SCREEN_SCALE_FACTORS=1.2"
+spawn env PATH="$work/envopener:$PATH" $scales "$app"
+pid=$spawned
+if poll 20 shown; then
+  win=$(windows | head -n1)
+  window_at 144
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH"x"$HEIGHT" = "$client" ] || fail "size ${WIDTH}x$HEIGHT with $scales, want $client (144 pixels per inch)"
+  click "$credit_cx" "$credit_cy"
+  poll 5 test -s "$work/opener-env" || fail "the credit line opened nothing with $scales"
+  [ "$(tr '\n' ' ' <"$work/opener-env")" = "$scales " ] ||
+    fail "the browser was started with $(tr '\n' ' ' <"$work/opener-env"), want $scales"
+  "$tools/xclose" "$win"
+  exits "$pid" 0 "the window with $scales"
+else
+  fail "no window with $scales"
+  ended "$pid"
+fi
+
+# Under a window manager that reports its frame's extents, the frame is what is centred.
 window_at 96
 start_wm
 spawn "$app"
