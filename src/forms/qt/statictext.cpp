@@ -8,6 +8,7 @@
 #include <QStyleOptionFocusRect>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {
