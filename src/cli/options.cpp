@@ -84,10 +84,10 @@ const std::string Usage =
     "Options:\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
-    "  --below N      instead, every prime below N, of any number of digits, " +
-    Range(std::uint64_t(3), MaxListedBelow) + ",\n"
-    "                 or to " + std::to_string(MaxBelow) + " to count them (--count without\n"
-    "                 --distinct)\n"
+    "  --below N      instead, every prime below N, of any number of digits,\n"
+    "                 " + Range(std::uint64_t(3), MaxListedBelow) + ", or to " +
+    std::to_string(MaxBelow) + " to count the sets (--count\n"
+    "                 without --distinct)\n"
     "  --distinct     every mean of a set, its members included, a different prime\n"
     "  --smallest     only the set whose largest member is smallest; without\n"
     "                 --digits or --below, among all primes; excludes --count\n"
@@ -200,7 +200,8 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     const std::string UpTo = " --below up to " + std::to_string(MaxListedBelow);
     if (o.Smallest) return {std::nullopt, "--smallest takes" + UpTo};
     if (o.Family.Distinct) return {std::nullopt, "--distinct takes" + UpTo};
-    if (!Counting) return {std::nullopt, "listing the sets takes" + UpTo + "; --count counts above"};
+    if (!Counting) return {std::nullopt, "listing the sets takes" + UpTo + " (--count counts up to " +
+                                  std::to_string(MaxBelow) + ")"};
   }
   if (Counting) o.Format = TFormat::Count;
   return {o, {}};
