@@ -21,7 +21,9 @@ cmp -s "$work/report.out" "$report" || fail "report: output differs from the win
 [ -s "$work/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version
-[ "$(cat "$work/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$work/version.out")"
+# The release: the newest entry of the Debian changelog, which the package carries.
+release=$(sed -n '1s/^tarnwick (\([^)]*\)).*/\1/p' "$here/../debian/changelog")
+[ -n "$release" ] && [ "$(cat "$work/version.out")" = "tarnwick-cli $release" ] || fail "version: $(cat "$work/version.out")"
 
 run help 0 --help
 grep -q '^Usage: tarnwick-cli' "$work/help.out" || fail "help: no usage on standard output"

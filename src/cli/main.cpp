@@ -223,7 +223,7 @@ int main(int argc, char* argv[]) {
   TProgressBar Bar(o.Progress);
   TOutput Out(Stop, Bar);
   if (o.Help || o.Version) {
-    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
+    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_RELEASE "\n");
     return Out.Close() ? 0 : 1;
   }
 
