@@ -129,7 +129,9 @@ int main() {
   }
 
   // Each kernel this processor runs, on the same counts.
-  std::printf("\nThe count's kernels (the first is the one chosen):\n\n");
+  std::printf(
+      "\n### The count's kernels\n\nEvery kernel this processor runs, on the same counts;"
+      " the first is the one the count takes. No budget.\n\n");
   std::printf("| digits | size | cores |");
   const std::vector<std::string> Kernels = CountKernels();
   for (const std::string& k : Kernels) std::printf(" %s |", k.c_str());
@@ -151,7 +153,9 @@ int main() {
   }
 
   // Primes of any size: counts below a bound, and the smallest sets.
-  std::printf("\nBelow a bound, and the smallest set among all primes, on %d cores:\n\n", Cores);
+  std::printf(
+      "\n### Below a bound, and the smallest set among all primes\n\nOn %d cores. No budget.\n\n",
+      Cores);
   std::printf("| run | result | time (median) | peak memory |\n|---|---|---|---|\n");
   for (const auto& [K, Below] : {std::pair{3, 1000000}, std::pair{4, 1000000}}) {
     const TResult r = Median([&] {

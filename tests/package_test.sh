@@ -9,7 +9,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 top=$1 id=$2 homepage=$3
-for tool in dpkg-buildpackage dh lintian hardening-check man dpkg-parsechangelog readelf; do
+for tool in dpkg-buildpackage dh lintian hardening-check man dpkg-parsechangelog readelf file; do
   command -v "$tool" >/dev/null || { fail "$tool is missing (tools/setup installs it)"; finish package; }
 done
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
@@ -92,11 +92,16 @@ done
 r=$work/root
 for p in $debs; do dpkg-deb -x "$work/a/${p}_${version}_$arch.deb" "$r"; done
 for f in usr/bin/tarnwick usr/bin/tarnwick-cli usr/bin/tarnwick-mpi "usr/share/applications/$id.desktop" \
-  "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/32x32/apps/$id.png" \
+  "usr/share/metainfo/$id.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/doc/tarnwick/copyright \
   usr/share/doc/tarnwick/changelog.gz usr/share/doc/tarnwick-mpi/copyright \
   usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-cli.1.gz usr/share/man/man1/tarnwick-mpi.1.gz; do
   [ -f "$r/$f" ] || fail "the packages do not install /$f"
+done
+# The icon at each size the desktop asks for, in 32-bit colour.
+for n in 16 24 32 48 64 128 256; do
+  got=$(file -b "$r/usr/share/icons/hicolor/${n}x$n/apps/$id.png")
+  [[ $got == "PNG image data, $n x $n, 8-bit/color RGBA,"* ]] || fail "the ${n}x$n icon: $got"
 done
 dpkg-deb -c "$work/a/tarnwick_${version}_$arch.deb" | grep -q 'usr/bin/tarnwick-mpi' &&
   fail "tarnwick-mpi is in the tarnwick package"
