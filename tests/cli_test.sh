@@ -10,7 +10,7 @@ report=$here/data/report.txt
 run() {
   local name=$1 want=$2
   shift 2
-  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit $got, want $want"
 }
@@ -96,6 +96,60 @@ extra|'extra'
 --no-progress=yes|--no-progress takes no value
 foo=bar|unknown argument 'foo=bar'
 CASES
+
+# A value's raw bytes are shown escaped: the error stays one line and sends the terminal no
+# control sequence; well-formed UTF-8 is kept. The raw column is printf %b's input.
+cases=0
+while IFS='|' read -r option raw shown; do
+  printf -v value '%b' "$raw"
+  if [ -n "$option" ]; then run raw 2 "$option" "$value"; else run raw 2 "$value"; fi
+  cases=$((cases + 1))
+  [ "$(head -n1 "$work/raw.err")" = "tarnwick-cli: $shown" ] ||
+    fail "'$option $raw': error is $(head -n1 "$work/raw.err" | cat -v)"
+  [ "$(wc -l <"$work/raw.err")" -eq 3 ] || fail "'$option $raw': not one error line and the usage"
+done <<'CASES'
+--format|\e[2J|--format takes text, csv or json, not '\e[2J'
+--digits|1\n2|--digits takes a number from 1 to 8, not '1\n2'
+--size|\x9b2J\r|--size takes a number from 2 to 6, not '\x9b2J\r'
+--jobs|\xc2\x9b|--jobs takes a number from 1 to 1024, not '\xc2\x9b'
+--format|caf\xc3\xa9\x7f|--format takes text, csv or json, not 'café\x7f'
+--format|a\\x41|--format takes text, csv or json, not 'a\\x41'
+|--x\e=1|--x\e takes no value
+|\x07\tx|unknown argument '\x07\tx'
+CASES
+[ $cases -eq 8 ] || fail "escaped values: $cases of 8 cases ran"
+
+# --help and the parser read the same limits: each option's paragraph of the help names its
+# largest value, which is accepted (parsed only, with --version), and the next is refused by
+# a message naming the limit.
+cases=0
+while read -r option limit others; do
+  cases=$((cases + 1))
+  paragraph=$(awk -v o="  $option " 'index($0, o) == 1 { p = 1; print; next }
+    p && /^  -/ { exit } p' "$work/help.out")
+  grep -qw -- "$limit" <<<"$paragraph" || fail "--help on $option does not name $limit"
+  # shellcheck disable=SC2086
+  run limit 0 --version $others "$option" "$limit"
+  # shellcheck disable=SC2086
+  run limit 2 --version $others "$option" "$((limit + 1))"
+  grep -qw -- "$limit" "$work/limit.err" ||
+    fail "$option $((limit + 1)) $others: the message does not name $limit: $(head -n1 "$work/limit.err")"
+done <<'CASES'
+--digits 8
+--size 6
+--jobs 1024
+--below 4294967296 --count
+--below 2147483648
+--below 2147483648 --format json
+--below 2147483648 --smallest
+--below 2147483648 --distinct --count
+CASES
+[ $cases -eq 8 ] || fail "limits: $cases of 8 cases ran"
+for pair in "--count --smallest" "--smallest --count" "--count --format"; do
+  set -- $pair
+  awk -v o="  $1 " 'index($0, o) == 1 { p = 1; print; next } p && /^  -/ { exit } p' \
+    "$work/help.out" | grep -q -- "excludes.*$2" || fail "--help: $1 does not say it excludes $2"
+done
 
 # A run that needs more memory than is available is refused before it starts, saying how
 # much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how

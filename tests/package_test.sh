@@ -45,10 +45,15 @@ lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
 dpkg-deb -x "$deb" "$work/root"
 r=$work/root
 for f in usr/bin/tarnwick usr/bin/tarnwick-cli "usr/share/applications/$id.desktop" \
-  "usr/share/metainfo/$id.metainfo.xml" "usr/share/icons/hicolor/32x32/apps/$id.png" \
+  "usr/share/metainfo/$id.metainfo.xml" \
   "usr/share/icons/hicolor/scalable/apps/$id.svg" usr/share/doc/tarnwick/copyright \
   usr/share/doc/tarnwick/changelog.gz usr/share/man/man1/tarnwick.1.gz usr/share/man/man1/tarnwick-cli.1.gz; do
   [ -f "$r/$f" ] || fail "the package does not install /$f"
+done
+# The icon at each size the desktop asks for, in 32-bit colour.
+for n in 16 24 32 48 64 128 256; do
+  got=$(file -b "$r/usr/share/icons/hicolor/${n}x$n/apps/$id.png")
+  [[ $got == "PNG image data, $n x $n, 8-bit/color RGBA,"* ]] || fail "the ${n}x$n icon: $got"
 done
 grep -qx "Icon=$id" "$r/usr/share/applications/$id.desktop" || fail "the entry names another icon"
 grep -qx "Exec=tarnwick" "$r/usr/share/applications/$id.desktop" || fail "the entry runs something else"

@@ -28,6 +28,7 @@
 
 #include "explorer.h"
 #include "options.h"
+#include "results.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
 

@@ -25,6 +25,7 @@
 
 #include "explorer.h"
 #include "options.h"
+#include "results.h"
 #include "tarnwick/config.h"
 
 namespace {

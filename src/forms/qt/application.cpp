@@ -13,7 +13,9 @@
 #include <optional>
 #include <utility>
 
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "icon.h"
 #include "native.h"
 
