@@ -73,6 +73,14 @@ cmp -s "$work/fonts-changed" "$work/fonts-fresh" ||
 grep -q "credit height=-20 weight=700 underline=1 face=Arial" "$work/fonts-fresh" ||
   fail "the credit line's font at 144: $(grep credit "$work/fonts-fresh")"
 
+# A start at 240, where the window is wider than the screen: its top left on the work area
+# (the whole screen here), so that the title bar can be reached.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 240 /f >/dev/null 2>&1
+launch
+[ "$(field x "$work/layout")" -ge 0 ] && [ "$(field y "$work/layout")" -ge 0 ] ||
+  fail "at 240 on a screen too small for it the window is at $(head -n1 "$work/layout")"
+quit
+
 # Maximised and resized, unmanaged (Wine's own frame) and under a window manager: the
 # window on the screen keeps the layout's size, drawn as before.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1

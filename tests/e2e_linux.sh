@@ -119,6 +119,30 @@ poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
 ended "$pid"
 
+# A window larger than a small screen (1366x768 at 240 pixels per inch): its frame's top left
+# on the work area, so that the title bar and its buttons can be reached.
+start_xvfb 1366x768x24
+echo "Xft.dpi: 240" | xrdb -merge
+start_wm
+spawn "$app"
+pid=$spawned
+# Reads the frame's top left into $frame; true once the window manager has framed it there.
+frame_on_screen() {
+  win=$(windows | head -n1)
+  [ -n "$win" ] || return 1
+  local left top work_x work_y X Y
+  read -r left _ top _ < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
+  [ -n "$top" ] || return 1
+  read -r work_x work_y _ < <(xprop -root _NET_WORKAREA | sed -n 's/.*= //; s/,//gp')
+  eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
+  frame="$((X - left)),$((Y - top))"
+  [ $((X - left)) -ge "$work_x" ] && [ $((Y - top)) -ge "$work_y" ]
+}
+frame="none"
+poll 10 frame_on_screen || fail "on a screen too small for it, the frame's top left is at $frame"
+"$tools/xclose" "$win"
+ended "$pid"
+
 # Without a display to show the window on: one line saying so, and exit code 1.
 for display in "" ":9999"; do
   timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
