@@ -50,6 +50,18 @@ P layout >"$work/pushed"
 quit
 P fonts 144 >"$work/fonts-changed" || fail "no fonts after WM_DPICHANGED in the helper"
 
+# After two presses the memo shows the newest report; a change keeps the line at its top.
+launch
+for press in 1 2; do xdotool key space; done
+two_reports() { [ "$(wine "$bin/wintest.exe" text Edit | grep -c 'Solution primes')" -eq 2 ]; }
+poll 5 two_reports || fail "two presses of Space did not append two reports"
+top=$(wine "$bin/wintest.exe" top)
+[ "${top:-0}" -gt 0 ] || fail "after two presses the memo's view starts at character ${top:-none}"
+P change 144 0 0 || fail "the helper could not deliver WM_DPICHANGED"
+[ "$(wine "$bin/wintest.exe" top)" = "$top" ] ||
+  fail "after the change the memo's top line starts at $(wine "$bin/wintest.exe" top), not at $top"
+quit
+
 # A fresh start at 144.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 launch

@@ -486,16 +486,27 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
+  void aScaleChangeKeepsWhatTheMemoShows_data() {
+    QTest::addColumn<int>("Presses");
+    QTest::addColumn<int>("CaretBlock");  // where the user puts the caret; -1: after the report
+    QTest::newRow("the caret after the newest report") << 2 << -1;
+    QTest::newRow("the caret put further up") << 20 << 70;
+  }
   // A change of the desktop's resolution keeps the memo's text, its caret and the line at
   // the top of its view; the window takes the new fixed size.
   void aScaleChangeKeepsWhatTheMemoShows() {
+    QFETCH(int, Presses);
+    QFETCH(int, CaretBlock);
     const int Now = forms::backend::ScreenPixelsPerInch();
     if (qEnvironmentVariableIsEmpty("TARNWICK_SET_DPI"))
       QSKIP("no way to change the desktop's resolution here");
-    for (int i = 0; i < 20; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
-    QTextCursor Caret(Memo()->document()->findBlockByNumber(70));
-    Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
-    Memo()->setTextCursor(Caret);
+    for (int i = 0; i < Presses; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
+    QTextCursor Caret = Memo()->textCursor();
+    if (CaretBlock >= 0) {
+      Caret = QTextCursor(Memo()->document()->findBlockByNumber(CaretBlock));
+      Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+      Memo()->setTextCursor(Caret);
+    }
     const auto TopBlock = [this] { return Memo()->cursorForPosition({2, 2}).blockNumber(); };
     const int Top = TopBlock();
     const QString Text = Memo()->toPlainText();

@@ -50,8 +50,10 @@ void PrintEvent(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child
   Acc->get_accName(Self, &Name);
   std::string Text;
   for (const char c : Utf8(Name)) {
-    if (c == '\n') Text += "\\n";
-    else if (c != '\r') Text += c;
+    if (c == '\n')
+      Text += "\\n";
+    else if (c != '\r')
+      Text += c;
   }
   std::printf("%s role=%ld name=%s\n", Event == EVENT_SYSTEM_ALERT ? "alert" : "live-region",
               HasRole ? Role.lVal : -1L, Text.c_str());

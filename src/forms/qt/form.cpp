@@ -41,8 +41,8 @@ QPoint OnWorkArea(const QScreen* Screen, const QRect& Frame) {
 
 // The top left of a window whose frame has Size, centred on Screen.
 QPoint CentredOn(const QScreen* Screen, QSize Size) {
-  return OnWorkArea(Screen, QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Size,
-                                                Screen->geometry()));
+  return OnWorkArea(
+      Screen, QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Size, Screen->geometry()));
 }
 
 // Auto-size: the window's size is its children's extent, so a maximise is undone.
@@ -138,8 +138,15 @@ namespace backend {
 
 void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font) {
   QWidget* Widget = qt::WidgetOf(Control);
-  Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
-  Widget->setFont(qt::FontOf(Font));
+  const auto Change = [&] {
+    Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
+    Widget->setFont(qt::FontOf(Font));
+  };
+  if (const auto* Memo = dynamic_cast<const TMemo*>(&Control)) {
+    qt::KeepTopLine(*Memo, Change);
+  } else {
+    Change();
+  }
 }
 
 void RescaleForm(TForm& Form) {

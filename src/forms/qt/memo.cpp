@@ -1,9 +1,12 @@
 // A memo on Qt: plain text, word-wrapped, without scroll bars.
 #include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <functional>
 
 #include "backend.h"
 #include "native.h"
@@ -32,7 +35,31 @@ class TMemoEdit final : public QPlainTextEdit {
   }
 };
 
+// The view's line, counted from the document's first, that shows Position; every block up to
+// it laid out, so that the count is of the lines as they now wrap.
+int LineOf(const QPlainTextEdit* Edit, int Position) {
+  QTextDocument* Document = Edit->document();
+  const QTextBlock Block = Document->findBlock(Position);
+  for (QTextBlock b = Document->begin(); b.isValid() && b != Block.next(); b = b.next()) {
+    Document->documentLayout()->blockBoundingRect(b);
+  }
+  const QTextLine Line = Block.layout()->lineForTextPosition(Position - Block.position());
+  return Block.firstLineNumber() + (Line.isValid() ? Line.lineNumber() : 0);
+}
+
 }  // namespace
+
+namespace qt {
+
+void KeepTopLine(const TMemo& Memo, const std::function<void()>& Change) {
+  QPlainTextEdit* Edit = EditOf(Memo);
+  const int Top = Edit->cursorForPosition(QPoint(0, 0)).position();
+  Change();
+  // The view scrolls by lines: the line that held the top's first character goes on top.
+  Edit->verticalScrollBar()->setValue(LineOf(Edit, Top));
+}
+
+}  // namespace qt
 
 namespace backend {
 

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "component.h"
@@ -17,7 +18,8 @@ class QScreen;
 
 namespace forms {
 class TClickable;
-}
+class TMemo;
+}  // namespace forms
 
 namespace forms::qt {
 
@@ -57,6 +59,9 @@ QColor ColorOf(TColor Color, const QPalette& Palette);
 
 // Applies the layout's settings shared by every kind to a new child widget.
 void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
+
+// Runs Change, which sets Memo's size and font anew, keeping the line at the top of its view.
+void KeepTopLine(const TMemo& Memo, const std::function<void()>& Change);
 
 // Screen readers see Widget in Role, not in the one Qt gives its class.
 void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role);

@@ -266,10 +266,10 @@ bool Notified(HWND Control, std::string_view Text) {
   if (FAILED(Uia.HostProvider(Control, &Provider)) || !Provider) return false;
   const BSTR Display = Strings.Alloc(win32::Wide(Text).c_str());
   const BSTR Activity = Strings.Alloc(L"TextAdded");
-  const bool Raised = Display && Activity &&
-                      SUCCEEDED(Uia.Raise(Provider, NotificationKind_ItemAdded,
-                                          NotificationProcessing_ImportantMostRecent, Display,
-                                          Activity));
+  const bool Raised =
+      Display && Activity &&
+      SUCCEEDED(Uia.Raise(Provider, NotificationKind_ItemAdded,
+                          NotificationProcessing_ImportantMostRecent, Display, Activity));
   Strings.Free(Display);
   Strings.Free(Activity);
   Provider->Release();
@@ -290,8 +290,8 @@ LRESULT CALLBACK AlertProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
 
 HWND AlertOf(HWND Form) {
   if (HWND Alert = GetDlgItem(Form, AlertId)) return Alert;
-  HWND Alert = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0,
-                               0, 0, 0, Form, reinterpret_cast<HMENU>(INT_PTR(AlertId)),
+  HWND Alert = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+                               0, 0, Form, reinterpret_cast<HMENU>(INT_PTR(AlertId)),
                                GetModuleHandleA(nullptr), nullptr);
   if (!Alert) return nullptr;  // unannounced, as on a system without either
   AlertStaticProc = reinterpret_cast<WNDPROC>(
