@@ -14,6 +14,7 @@
 #include "layout.h"
 
 class QLabel;
+class QPainter;
 class QScreen;
 
 namespace forms {
@@ -62,6 +63,14 @@ void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& F
 
 // Runs Change, which sets Memo's size and font anew, keeping the line at the top of its view.
 void KeepTopLine(const TMemo& Memo, const std::function<void()>& Change);
+
+// The width, in device pixels, of the frame that shows Control has the focus.
+int FocusLineWidth(const TComponent& Control);
+
+// Draws that frame, Width device pixels wide, along the inside of Outer (Widget's
+// coordinates) in Color.
+void DrawFocusFrame(QWidget* Widget, QPainter& Painter, const QRect& Outer, int Width,
+                    const QColor& Color);
 
 // Screen readers see Widget in Role, not in the one Qt gives its class.
 void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role);
