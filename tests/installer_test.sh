@@ -199,7 +199,7 @@ added "$work/before" "./Program Files/Tarnwick" "./Program Files/Tarnwick/LICENS
   "./Program Files/Tarnwick/Uninstall.exe" "./Program Files/Tarnwick/tarnwick.exe" \
   "./$all_menu/Tarnwick.lnk"
 # The installer and the uninstaller show the program's icon (Explorer, Apps and features).
-icon() { wrestool -x --raw --type=3 "$1" 2>/dev/null; }  # the images, exactly as stored
+icon() { wrestool -x --type=14 "$1" 2>/dev/null; }  # the icon group as an .ico: every image, in order
 for f in "$setup" "$unixdir/Uninstall.exe"; do
   icon "$f" >"$work/icon" && [ -s "$work/icon" ] && icon "$exe" | cmp -s - "$work/icon" ||
     fail "$(basename "$f") shows another icon"

@@ -6,7 +6,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 
-#include "announce.h"
+#include "backend.h"
 #include "controls.h"
 #include "native.h"
 
@@ -125,7 +125,7 @@ void ExposeAsLink(QLabel* Label, TClickable& Link) {
 
 }  // namespace forms::qt
 
-namespace forms {
+namespace forms::backend {
 
 void AnnounceAdded(const TControl& Control, std::string_view Text) {
   QLabel* Label = qt::NoticeTextOf(qt::WidgetOf(Control)->window());
@@ -136,4 +136,4 @@ void AnnounceAdded(const TControl& Control, std::string_view Text) {
   Notice->show();
 }
 
-}  // namespace forms
+}  // namespace forms::backend

@@ -5,6 +5,7 @@
 #include <QStylePainter>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {

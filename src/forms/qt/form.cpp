@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -119,10 +120,8 @@ std::unique_ptr<TNative> CreateMemo(TMemo& Self, TNative& Parent, const TCompone
   return std::make_unique<qt::TQtNative>(Edit);
 }
 
-}  // namespace backend
-
-void TStrings::Add(const std::string& Line) {
-  QPlainTextEdit* Edit = EditOf(Memo_);
+void AddLine(TMemo& Memo, const std::string& Line) {
+  QPlainTextEdit* Edit = EditOf(Memo);
   QTextDocument* Document = Edit->document();
   // As in an edit box, an added line cannot be undone and empties the undo history;
   // so the history does not grow with every line the program adds.
@@ -141,4 +140,5 @@ void TStrings::Add(const std::string& Line) {
   Edit->setTextCursor(Cursor);
 }
 
+}  // namespace backend
 }  // namespace forms

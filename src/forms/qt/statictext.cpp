@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {

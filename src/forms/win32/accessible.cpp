@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "announce.h"
+#include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -301,7 +302,7 @@ HWND AlertOf(HWND Form) {
 
 }  // namespace
 
-void AnnounceAdded(const TControl& Control, std::string_view Text) {
+void backend::AnnounceAdded(const TControl& Control, std::string_view Text) {
   const HWND Window = win32::HandleOf(Control);
   if (Notified(Window, Text)) return;
   HWND Alert = AlertOf(GetAncestor(Window, GA_ROOT));

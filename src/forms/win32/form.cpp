@@ -1,7 +1,9 @@
 // A form on Win32: a top-level window whose size nothing changes, centred when shown.
 #include <algorithm>
 
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {
