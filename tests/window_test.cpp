@@ -522,14 +522,26 @@ class WindowTest : public QObject {
     for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
       QTest::keyClick(Credit, Key);
     }
-    // A key held down repeats; it still opens once.
-    QTest::keyPress(Credit, Qt::Key_Return);
-    QKeyEvent Repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(Credit, &Repeated);
-    QTest::keyRelease(Credit, Qt::Key_Return);
+    // A key held down repeats, flagged as a repeat or, as X servers deliver most repeats,
+    // unflagged as a release and a press at one time; it still opens once. Pressed again
+    // after its release, it opens again.
+    const auto Send = [Credit](QEvent::Type Type, quint64 Time, bool Flagged) {
+      QKeyEvent Key(Type, Qt::Key_Return, Qt::NoModifier, QString(), Flagged);
+      Key.setTimestamp(Time);
+      QApplication::sendEvent(Credit, &Key);
+    };
+    Send(QEvent::KeyPress, 1000, false);
+    Send(QEvent::KeyPress, 1660, true);
+    for (quint64 Time = 1700; Time < 2100; Time += 40) {
+      Send(QEvent::KeyRelease, Time, false);
+      Send(QEvent::KeyPress, Time, false);
+    }
+    Send(QEvent::KeyRelease, 2100, false);
+    Send(QEvent::KeyPress, 2500, false);
+    Send(QEvent::KeyRelease, 2600, false);
     QDesktopServices::unsetUrlHandler("https");
     QVERIFY(Reached);
-    QCOMPARE(Recorder.Opened, QList<QUrl>(4, QUrl("https://tarnwick.example/")));
+    QCOMPARE(Recorder.Opened, QList<QUrl>(5, QUrl("https://tarnwick.example/")));
     QCOMPARE(Memo()->toPlainText(), Description);
     QCOMPARE(QApplication::focusWidget(), Credit);
   }

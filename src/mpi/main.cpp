@@ -25,6 +25,7 @@
 
 #include "explorer.h"
 #include "options.h"
+#include "results.h"
 #include "tarnwick/config.h"
 
 namespace {
@@ -301,7 +302,7 @@ int main(int argc, char* argv[]) {
   if (!Parsed.Options) return Refuse(Parsed.Error, 2);
   const TOptions& o = *Parsed.Options;
   if (o.Version) {
-    if (Rank == 0) std::puts("tarnwick-mpi " TARNWICK_VERSION);
+    if (Rank == 0) std::puts("tarnwick-mpi " TARNWICK_RELEASE);
     MPI_Finalize();
     return 0;
   }

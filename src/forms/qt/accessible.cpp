@@ -6,7 +6,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 
-#include "announce.h"
+#include "backend.h"
 #include "controls.h"
 #include "native.h"
 
@@ -83,7 +83,7 @@ void ExposeAsLink(QLabel* Label, TClickable& Link) {
 
 }  // namespace forms::qt
 
-namespace forms {
+namespace forms::backend {
 
 void AnnounceAdded(const TControl& Control, std::string_view Text) {
   QWidget* Notice = qt::NoticeOf(qt::WidgetOf(Control)->window());
@@ -92,4 +92,4 @@ void AnnounceAdded(const TControl& Control, std::string_view Text) {
   Notice->show();
 }
 
-}  // namespace forms
+}  // namespace forms::backend

@@ -13,7 +13,9 @@
 #include <optional>
 #include <utility>
 
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "icon.h"
 #include "native.h"
 
@@ -50,14 +52,30 @@ struct TStartMessage {
 };
 QList<TStartMessage> StartMessages;
 
-// Holds Qt's messages back; when Qt gives up for want of a display, says so in one line
-// and ends the program, where Qt would abort it with a page of advice.
+// Holds Qt's messages back; when Qt gives up, says why in a few lines of its own words and
+// ends the program, where Qt would abort it with a page of advice: the platforms asked for
+// that Qt does not have, with those it has, or, when the one it found could not connect, no
+// display.
 void StartHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
   if (Type != QtFatalMsg) {
     StartMessages.append({Type, Context.category, Message});
     return;
   }
-  std::fputs("tarnwick: no display to show the window on\n", stderr);
+  QStringList Lines;
+  bool FoundOne = false;
+  for (const TStartMessage& m : StartMessages) {
+    if (qstrcmp(m.Category, "qt.qpa.plugin") != 0) continue;
+    if (m.Text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+      Lines.append(m.Text);
+    } else {
+      FoundOne = true;
+    }
+  }
+  const bool Unknown = !Lines.isEmpty();
+  if (FoundOne || !Unknown) Lines.append(QStringLiteral("no display to show the window on"));
+  const qsizetype Available = Message.indexOf(QLatin1String("Available platform plugins"));
+  if (Unknown && Available >= 0) Lines.append(Message.mid(Available).trimmed());
+  for (const QString& Line : Lines) std::fprintf(stderr, "tarnwick: %s\n", qUtf8Printable(Line));
   std::fflush(stderr);
   std::_Exit(1);  // half-built Qt objects must not be torn down
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {

@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -58,10 +59,8 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
   return std::make_unique<qt::TQtNative>(Edit);
 }
 
-}  // namespace backend
-
-void TStrings::Add(const std::string& Line) {
-  QPlainTextEdit* Edit = EditOf(Memo_);
+void AddLine(TMemo& Memo, const std::string& Line) {
+  QPlainTextEdit* Edit = EditOf(Memo);
   QTextDocument* Document = Edit->document();
   // As in an edit box, an added line cannot be undone and empties the undo history;
   // so the history does not grow with every line the program adds.
@@ -80,4 +79,5 @@ void TStrings::Add(const std::string& Line) {
   Edit->setTextCursor(Cursor);
 }
 
+}  // namespace backend
 }  // namespace forms

@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <optional>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {
@@ -24,13 +26,20 @@ class TClickLabel final : public QLabel {
     }
   }
 
+  // One request per press, as per click, however the key repeats while held. X servers
+  // repeat a held key as a release and a press at one and the same time, which Qt flags
+  // as a repeat only now and then: a press at the moment of the key's last release is one.
+  // (Events a program makes carry no time, 0, and are taken as they are flagged.)
   void keyPressEvent(QKeyEvent* Event) override {
-    const int Key = Event->key();
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
-      if (!Event->isAutoRepeat()) Self_.Click();  // one request per press, as per click
-      return;
-    }
-    QLabel::keyPressEvent(Event);
+    if (!Presses(Event->key())) return QLabel::keyPressEvent(Event);
+    const bool Repeat = Event->isAutoRepeat() ||
+                        (Released_ && Released_->Key == Event->key() && Event->timestamp() != 0 &&
+                         Released_->Timestamp == Event->timestamp());
+    if (!Repeat) Self_.Click();
+  }
+  void keyReleaseEvent(QKeyEvent* Event) override {
+    if (!Presses(Event->key())) return QLabel::keyReleaseEvent(Event);
+    Released_ = TRelease{Event->key(), Event->timestamp()};
   }
 
   void focusInEvent(QFocusEvent* Event) override {
@@ -55,7 +64,16 @@ class TClickLabel final : public QLabel {
   }
 
  private:
+  static bool Presses(int Key) {
+    return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space;
+  }
+
+  struct TRelease {
+    int Key;
+    quint64 Timestamp;
+  };
   TStaticText& Self_;
+  std::optional<TRelease> Released_;
 };
 
 }  // namespace

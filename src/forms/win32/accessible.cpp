@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "announce.h"
+#include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -249,7 +250,7 @@ struct TUia {
 
 }  // namespace
 
-void AnnounceAdded(const TControl& Control, std::string_view Text) {
+void backend::AnnounceAdded(const TControl& Control, std::string_view Text) {
   static const TUia Uia;
   const win32::TOleStrings& Strings = win32::Strings();
   if (!Uia.HostProvider || !Uia.Raise || !Strings.Alloc || !Strings.Free) return;

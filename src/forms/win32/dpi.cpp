@@ -1,6 +1,7 @@
 // A change of the screen's resolution while a form is shown, on Win32: the manifest makes
 // the program per-monitor aware, so Windows tells the form and scales nothing itself.
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {

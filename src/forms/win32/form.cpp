@@ -1,5 +1,7 @@
 // A form on Win32: a top-level window whose size nothing changes, centred when shown.
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {
