@@ -37,14 +37,19 @@ unzip -Z1 "$zip" | sort >"$work/zip" || fail "the zip cannot be read"
 # Some zip writers list no folder entry; a folder entry is not a file the user sees.
 grep -qx "$name/" "$work/zip" || { echo "$name/" >>"$work/zip"; sort -o "$work/zip" "$work/zip"; }
 cmp -s "$work/zip" "$work/want.zip" || fail "the zip holds: $(tr '\n' ' ' <"$work/zip")"
-# The program the downloads carry: the one built, unless the build signed it (cmake/sign.cmake.in).
+# same_program FILE: FILE is the program built, but for the signature a build given a
+# certificate adds (cmake/sign.cmake.in; removing it gives back the built bytes).
+same_program() {
+  rm -f "$work/sig" "$work/unsigned.exe"  # osslsigncode writes no file that is there already
+  if osslsigncode extract-signature -in "$1" -out "$work/sig" >/dev/null 2>&1; then
+    osslsigncode remove-signature -in "$1" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
+      cmp -s "$work/unsigned.exe" "$exe"
+  else
+    cmp -s "$1" "$exe"
+  fi
+}
 unzip -p "$zip" "$name/tarnwick.exe" >"$work/carried.exe"
-if osslsigncode extract-signature -in "$work/carried.exe" -out "$work/sig" >/dev/null 2>&1; then
-  echo "the downloads are signed: the installed program is compared with the zip's"
-else
-  cmp -s "$work/carried.exe" "$exe" || fail "the zip's tarnwick.exe is not the one built"
-fi
-exe=$work/carried.exe
+same_program "$work/carried.exe" || fail "the zip's tarnwick.exe is not the one built"
 # Its text files end each line with CR LF, as Notepad on any Windows shows them.
 crlf() { sed 's/$/\r/' "$1"; }
 unzip -p "$zip" "$name/LICENSE.txt" | cmp -s - <(crlf "$here/../LICENSE") ||
@@ -166,7 +171,7 @@ installed() {
   for f in tarnwick.exe LICENSE.txt Uninstall.exe; do
     [ -f "$1/$f" ] || fail "the install has no $f in $1"
   done
-  cmp -s "$1/tarnwick.exe" "$exe" || fail "the installed tarnwick.exe is not the one built"
+  same_program "$1/tarnwick.exe" || fail "the installed tarnwick.exe is not the one built"
 }
 # shortcut LNK FOLDER: the Start-menu shortcut starts FOLDER's program with its icon.
 shortcut() {
@@ -195,7 +200,7 @@ stand_in() {
 # The zip's program run from a folder of its own: no install or uninstall may close it.
 portable() {
   mkdir -p "$drive/Portable"
-  cp "$exe" "$drive/Portable/tarnwick.exe"
+  cp "$work/carried.exe" "$drive/Portable/tarnwick.exe"
   run_tarnwick 'C:\Portable\tarnwick.exe' "${1:-1}"
   portable_pid=$tarnwick
 }
@@ -235,7 +240,7 @@ added "$work/before" "./Program Files/Tarnwick" "./Program Files/Tarnwick/LICENS
 # The installer and the uninstaller show the program's icon (Explorer, Apps and features).
 icon() { wrestool -x --type=14 "$1" 2>/dev/null; }  # the icon group as an .ico: every image, in order
 for f in "$setup" "$unixdir/Uninstall.exe"; do
-  icon "$f" >"$work/icon" && [ -s "$work/icon" ] && icon "$build/bin/tarnwick.exe" | cmp -s - "$work/icon" ||
+  icon "$f" >"$work/icon" && [ -s "$work/icon" ] && icon "$exe" | cmp -s - "$work/icon" ||
     fail "$(basename "$f") shows another icon"
 done
 dpi_aware "$unixdir/Uninstall.exe" || fail "the uninstaller's manifest does not declare it DPI-aware"
@@ -255,12 +260,12 @@ echo older >>"$unixdir/tarnwick.exe"
 run_tarnwick "$dir\\tarnwick.exe" 2
 deploy "the install over a running copy (closed and replaced)" 0 "$(setup_line /S)"
 ! running "$tarnwick" || fail "the install left the running copy running"
-cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the install over a running copy did not replace it"
+same_program "$unixdir/tarnwick.exe" || fail "the install over a running copy did not replace it"
 exits "$tarnwick" 0 "the copy the install closed"
 # A copy that takes a few seconds to close is waited for.
 stand_in "$unixdir" "$dir" slow 3
 deploy "the install over a copy slow to close" 0 "$(setup_line /S)"
-cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the install over a copy slow to close did not replace it"
+same_program "$unixdir/tarnwick.exe" || fail "the install over a copy slow to close did not replace it"
 exits "$holder" 0 "the copy slow to close"
 
 # Copies that do not close, one that stops answering and one without a window: the install
