@@ -43,7 +43,8 @@ for form in csv text json; do
 done
 
 echo
-echo "Peak memory as the sets grow (csv; six digits stopped with Ctrl-C after some seconds):"
+echo "Peak memory as the sets grow (csv; six digits stopped with Ctrl-C after some seconds): the"
+echo "ordered output holds a bounded number of blocks, so the peak levels off."
 echo
 echo "| digits | size | stopped after | sets written | peak RSS |"
 echo "|---|---|---|---|---|"

@@ -6,7 +6,7 @@
 set -euo pipefail
 bin=$1 winbin=$2
 here=$(cd "$(dirname "$0")" && pwd)
-page=${3:-$here/../docs/benchmarks.md}
+page=${3:-$(dirname "$here")/docs/benchmarks.md}
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
@@ -32,10 +32,10 @@ renew the page, never edit it by hand.
 - **Load at start:** $(load) (the load averages over 1, 5 and 15 minutes)
 - **Build:** commit $commit
 
-The machine may be shared: the load above, and the load each table gives at its
-own start, is work other than this run's. Other work slows every figure, so
-compare within a table (the programs of one row run in turns) more than across
-runs. Where a table has a budget, a row over it says "over".
+The machine may be shared: the load at start is other work on it, and the load
+each table gives at its own start also counts this run's recent work. Other work
+slows every figure, so compare within a table (the programs of one row run in
+turns) more than across runs. Where a table has a budget, a row over it says "over".
 
 ## Engine: one whole search into a line list
 
@@ -95,7 +95,9 @@ EOF
   "$bin/explorer_bench"
   cat <<'EOF'
 
-Seven digits, one thread on a sample of the tasks (`bench/count_sample.cpp`,
+### Seven digits, on a sample of the tasks
+
+One thread on a sample of the tasks (`bench/count_sample.cpp`,
 `count_sample 7 K STRIDE`: every STRIDE-th first member, its time scaled up to
 the whole count by the tasks' weights). No budget.
 

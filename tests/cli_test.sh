@@ -204,6 +204,56 @@ done <<'CASES'
 1 1.5 --digits 7 --format csv
 CASES
 
+# A stop signal ends a run whose reader stalls (a full pipe no one reads): the blocked write
+# gives up within a second, and the run says the output is incomplete and fails. SIGHUP, a
+# dropped session, stops a run as SIGTERM does.
+mkfifo "$work/stalled"
+slow=${TARNWICK_SLOWDOWN:-1}
+cases=0
+for sig in INT TERM HUP; do
+  cases=$((cases + 1))
+  spawn bash -c 'exec sleep 600 <"$0"' "$work/stalled"
+  reader=$spawned
+  spawn bash -c 'exec "$0" --digits 5 --format csv --no-progress >"$1" 2>"$2"' "$cli" \
+    "$work/stalled" "$work/stalled.err"
+  poll $((20 * slow)) grep -q pipe_write "/proc/$spawned/wchan" ||
+    fail "SIG$sig: the run never waited for its reader"
+  kill -"$sig" "$spawned"
+  sent=$EPOCHREALTIME
+  ended "$spawned" 60
+  rc=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  awk -v t="$took" -v l="$((3 * slow))" 'BEGIN { exit !(t <= l) }' ||
+    fail "SIG$sig with a stalled reader: stopped after $took s, allowed $((3 * slow)) s"
+  [ $rc -eq 130 ] || fail "SIG$sig with a stalled reader: exit $rc, want 130"
+  [ "$(cat "$work/stalled.err")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
+    fail "SIG$sig with a stalled reader: $(cat "$work/stalled.err")"
+  kill "$reader"
+  ended "$reader"
+done
+[ $cases -eq 3 ] || fail "stalled reader: $cases of 3 signals sent"
+
+# SIGHUP to a run writing json to a file: the file ends after a whole set, and the message says
+# it is incomplete. Started with SIGHUP ignored (nohup), the run outlives the session.
+spawn "$cli" --digits 6 --size 4 --format json --jobs 2 --no-progress >"$work/hup.json" \
+  2>"$work/hup.err"
+poll $((20 * slow)) test -s "$work/hup.json" || fail "SIGHUP: no set written in time"
+kill -HUP "$spawned"
+ended "$spawned" 60
+rc=$?
+[ $rc -eq 130 ] || fail "SIGHUP (json): exit $rc, want 130"
+grep -q 'incomplete' "$work/hup.err" || fail "SIGHUP (json): $(cat "$work/hup.err")"
+{ cat "$work/hup.json"; echo ']'; } | /usr/bin/python3 -c 'import json, sys; json.load(sys.stdin)' ||
+  fail "SIGHUP (json): the file does not end after a whole set: $(tail -c 80 "$work/hup.json")"
+spawn bash -c 'trap "" HUP; exec "$0" --digits 6 --count --jobs 2 --no-progress' "$cli" \
+  >"$work/nohup.out" 2>&1
+sleep 0.3
+kill -HUP "$spawned"
+ended "$spawned" $((60 * slow))
+rc=$?
+[ $rc -eq 0 ] && [ "$(cat "$work/nohup.out")" = 2500490710 ] ||
+  fail "SIGHUP ignored from the start: exit $rc, $(cat "$work/nohup.out")"
+
 # On a terminal a long search shows a progress bar on standard error, which never shares a
 # line with other text: it grows to 100 % and is erased before the result, a message or the
 # sets are written, on either stream. screen LOG is what a terminal shows once LOG (script's

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The README and docs/ lead only to files and headings that exist; and the checker
-# finds a broken link of each kind on a small page, and nothing else there.
+# The README and docs/ lead only to files and headings that exist, and the README to
+# every page of docs/; and the checker finds a broken link of each kind on a small
+# page, and nothing else there.
 # doc_links_test.sh
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,6 +11,10 @@ check=$here/../tools/check-doc-links top=$here/..
 "$check" "$top/README.md" "$top"/docs/*.md >"$work/pages.out"
 rc=$?
 [ $rc -eq 0 ] || fail "broken links in the pages (exit $rc): $(cat "$work/pages.out")"
+# and every page of docs/ is one the README leads to
+for page in "$top"/docs/*.md; do
+  grep -qF "](docs/${page##*/})" "$top/README.md" || fail "README.md has no link to docs/${page##*/}"
+done
 
 mkdir -p "$work/page/sub"
 : >"$work/page/sub/there.txt"

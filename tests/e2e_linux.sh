@@ -92,8 +92,35 @@ for dpi in 120 144; do
   [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
 done
 
-# Under a window manager that reports its frame's extents, the frame is what is centred.
+# The user's own scale factors on a 96 PPI desktop: the global one times the screen's (1.25 x
+# 1.2 makes 144 PPI), and a browser started from the window gets them as they were given.
 echo "Xft.dpi: 96" | xrdb -merge
+mkdir -p "$work/envopener"
+cat >"$work/envopener/xdg-open" <<OPENER
+#!/bin/sh
+env | grep '^QT_.*SCAL' | sort >"$work/opener-env"
+OPENER
+chmod +x "$work/envopener/xdg-open"
+scales="QT_ENABLE_HIGHDPI_SCALING=1 QT_SCALE_FACTOR=1.25 QT_SCREEN_SCALE_FACTORS=1.2"
+spawn env PATH="$work/envopener:$PATH" $scales "$app"
+pid=$spawned
+if poll 20 shown; then
+  win=$(windows | head -n1)
+  window_at 144
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH"x"$HEIGHT" = "$client" ] || fail "size ${WIDTH}x$HEIGHT with $scales, want $client (144 pixels per inch)"
+  click "$credit_cx" "$credit_cy"
+  poll 5 test -s "$work/opener-env" || fail "the credit line opened nothing with $scales"
+  [ "$(tr '\n' ' ' <"$work/opener-env")" = "$scales " ] ||
+    fail "the browser was started with $(tr '\n' ' ' <"$work/opener-env"), want $scales"
+  "$tools/xclose" "$win"
+  exits "$pid" 0 "the window with $scales"
+else
+  fail "no window with $scales"
+  ended "$pid"
+fi
+
+# Under a window manager that reports its frame's extents, the frame is what is centred.
 window_at 96
 start_wm
 spawn "$app"
@@ -119,13 +146,38 @@ poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
 ended "$pid"
 
-# Without a display to show the window on: one line saying so, and exit code 1.
-for display in "" ":9999"; do
-  timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
+# Where the window cannot open, exit code 1 and a line a reason: no display, and with one, a
+# platform Qt does not have, named with the ones it has, a control character in the name
+# shown escaped. A case: DISPLAY|QT_QPA_PLATFORM|the lines, each as a letter: N no display,
+# U the unknown platform, E the one that would clear the terminal, A the platforms there are.
+clear=$'bo\e[2Jgus'
+declare -A line=([N]="tarnwick: no display to show the window on"
+  [U]='tarnwick: Could not find the Qt platform plugin "bogus" in ""'
+  [E]='tarnwick: Could not find the Qt platform plugin "bo\\e\[2jgus" in ""'
+  [A]="tarnwick: Available platform plugins are: .*\bxcb\b.*")
+cases=0
+while IFS='|' read -r display platform want; do
+  timeout 20 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM="$platform" "$app" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null
   rc=$?
-  [ $rc -eq 1 ] || fail "exit code $rc with DISPLAY='$display', want 1"
-  [ "$(cat "$work/stderr")" = "tarnwick: no display to show the window on" ] ||
-    fail "with DISPLAY='$display' the program said: $(head -c 300 "$work/stderr")"
-  [ ! -s "$work/stdout" ] || fail "with DISPLAY='$display' the program wrote to standard output"
-done
+  case="with DISPLAY='$display' QT_QPA_PLATFORM=$(printf %q "$platform")"
+  [ $rc -eq 1 ] || fail "exit code $rc $case, want 1"
+  n=0
+  for letter in $want; do
+    n=$((n + 1))
+    sed -n "${n}p" "$work/stderr" | grep -qx -- "${line[$letter]}" ||
+      fail "$case, line $n is not '${line[$letter]}'"
+  done
+  [ "$(wc -l <"$work/stderr")" -eq $n ] || fail "$case the program said: $(head -c 500 "$work/stderr")"
+  [ ! -s "$work/stdout" ] || fail "$case the program wrote to standard output"
+  cases=$((cases + 1))
+done <<EOF
+||N
+:9999||N
+:9999|xcb|N
+$DISPLAY|bogus|U A
+:9999|bogus;xcb|U N A
+$DISPLAY|$clear|E A
+EOF
+[ $cases -eq 6 ] || fail "$cases of the 6 cases without a window ran"
 finish e2e_linux

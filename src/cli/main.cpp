@@ -29,6 +29,7 @@
 #include "explorer.h"
 #include "options.h"
 #include "results.h"
+#include "stop_signals.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
 
@@ -36,16 +37,6 @@ namespace {
 
 using namespace tarnwick;
 using namespace tarnwick::cli;
-
-// Set by Ctrl-C (Interrupted, and Stop to end the search) or by a failed write (Stop).
-std::atomic<bool> Interrupted{false};
-std::atomic<bool> Stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void OnInterrupt(int) {
-  Interrupted = true;
-  Stop = true;
-}
 
 // A bar on standard error, shown once the search has run for a second. It is erased
 // before anything else is written to either stream, so that no text lands on its line.
@@ -107,7 +98,7 @@ class TProgressBar {
 };
 
 // Standard output: small pieces are gathered, large blocks go out as they are;
-// the first write error stops the search.
+// the first write error stops the search, and a stop signal the writing.
 class TOutput {
  public:
   TOutput(std::atomic<bool>& Stop, TProgressBar& Bar)
@@ -125,7 +116,8 @@ class TOutput {
       Buffer_ += Text;
     }
   }
-  // False, with the reason on standard error, if anything failed to reach standard output.
+  // False if anything failed to reach standard output, with the reason on standard error
+  // unless a stop signal came first.
   bool Close() {
     Flush();
     if (!Failed_ && std::fflush(stdout) != 0) Fail();
@@ -141,12 +133,18 @@ class TOutput {
   void Send(std::string_view Text) {
     if (Failed_ || Text.empty()) return;
     if (Terminal_) Bar_.Erase();  // the bar may share the terminal
-    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size()) Fail();
+    const TWritten Written = WriteOut(Text);
+    if (Written == TWritten::Failed) Fail();
+    if (Written == TWritten::Interrupted) Failed_ = true;  // the reader stalled: no more
   }
   void Fail() {
-    Bar_.Erase();
-    std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
-                 std::strerror(errno));
+    // A stop signal explains itself; a write failing after it (the pipe's reader
+    // ended by the same Ctrl-C) is no second fault.
+    if (!Interrupted) {
+      Bar_.Erase();
+      std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
+                   std::strerror(errno));
+    }
     Failed_ = true;
     Stop_ = true;
   }
@@ -228,8 +226,7 @@ int main(int argc, char* argv[]) {
     return Out.Close() ? 0 : 1;
   }
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  CatchStopSignals();
   const unsigned Cores = std::thread::hardware_concurrency();
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
                                 .Stop = &Stop,
@@ -294,11 +291,10 @@ int main(int argc, char* argv[]) {
     });
   }
   Bar.End(false);
-  const bool WasInterrupted = Interrupted.load();
-  if (!Out.Close()) return 1;
-  if (WasInterrupted) {
+  const bool Written = Out.Close();
+  if (Interrupted) {
     std::fputs("tarnwick-cli: interrupted; the output is incomplete\n", stderr);
     return 130;
   }
-  return 0;
+  return Written ? 0 : 1;
 }
