@@ -147,17 +147,20 @@ poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 ended "$pid"
 
 # Where the window cannot open, exit code 1 and a line a reason: no display, and with one, a
-# platform Qt does not have, named with the ones it has. A case: DISPLAY|QT_QPA_PLATFORM|the
-# lines, each as a letter: N no display, U the unknown platform, A the platforms there are.
+# platform Qt does not have, named with the ones it has, a control character in the name
+# shown escaped. A case: DISPLAY|QT_QPA_PLATFORM|the lines, each as a letter: N no display,
+# U the unknown platform, E the one that would clear the terminal, A the platforms there are.
+clear=$'bo\e[2Jgus'
 declare -A line=([N]="tarnwick: no display to show the window on"
   [U]='tarnwick: Could not find the Qt platform plugin "bogus" in ""'
+  [E]='tarnwick: Could not find the Qt platform plugin "bo\\e\[2jgus" in ""'
   [A]="tarnwick: Available platform plugins are: .*\bxcb\b.*")
 cases=0
 while IFS='|' read -r display platform want; do
   timeout 20 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM="$platform" "$app" \
     >"$work/stdout" 2>"$work/stderr" </dev/null
   rc=$?
-  case="with DISPLAY='$display' QT_QPA_PLATFORM='$platform'"
+  case="with DISPLAY='$display' QT_QPA_PLATFORM=$(printf %q "$platform")"
   [ $rc -eq 1 ] || fail "exit code $rc $case, want 1"
   n=0
   for letter in $want; do
@@ -174,6 +177,7 @@ done <<EOF
 :9999|xcb|N
 $DISPLAY|bogus|U A
 :9999|bogus;xcb|U N A
+$DISPLAY|$clear|E A
 EOF
-[ $cases -eq 5 ] || fail "$cases of the 5 cases without a window ran"
+[ $cases -eq 6 ] || fail "$cases of the 6 cases without a window ran"
 finish e2e_linux
