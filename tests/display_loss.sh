@@ -25,7 +25,6 @@ windows() { xdotool search --onlyvisible --name '^Tarnwick$' 2>/dev/null; }
 shown() { [ -n "$(windows)" ]; }
 
 # X: the server killed under the shown window, at rest, after a search, with the focus moved.
-runs=0
 for how in shown shown searched searched tabbed tabbed; do
   start_xvfb 1024x768x24
   spawn env QT_QPA_PLATFORM=xcb "$app" >"$work/stdout" 2>"$work/stderr"
@@ -42,9 +41,7 @@ for how in shown shown searched searched tabbed tabbed; do
   kill "$xvfb_pid"
   ended "$xvfb_pid"
   gone "X server killed, window $how" "$pid" 'X11 connection broke'
-  runs=$((runs + 1))
 done
-[ $runs -eq 6 ] || fail "$runs of the 6 X runs ran"
 
 # Wayland: the compositor killed under the window. Qt's Wayland client notices it on two
 # threads at once, and each may say so before the program has ended.

@@ -129,35 +129,58 @@ centred() {  # centred SCREEN-SIZE FRAME-START FRAME-SIZE
   local off=$(($2 * 2 + $3 - $1))
   [ "$off" -ge -2 ] && [ "$off" -le 2 ]
 }
-# Reads the frame's place and size into $frame; true once it is centred.
-frame_centred() {
+# Reads the window's frame, once the window manager has framed it, into $frame_x, $frame_y,
+# $frame_w and $frame_h (its client area being $client_w x $client_h), and $frame.
+read_frame() {
   win=$(windows | head -n1)
   [ -n "$win" ] || return 1
   local left right top bottom X Y
   read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
   [ -n "$bottom" ] || return 1
   eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
-  frame="$((X - left)),$((Y - top)) $((client_w + left + right))x$((client_h + top + bottom))"
-  centred 1280 $((X - left)) $((client_w + left + right)) &&
-    centred 1024 $((Y - top)) $((client_h + top + bottom))
+  frame_x=$((X - left)) frame_y=$((Y - top))
+  frame_w=$((client_w + left + right)) frame_h=$((client_h + top + bottom))
+  frame="$frame_x,$frame_y ${frame_w}x$frame_h"
 }
+frame_centred() { read_frame && centred 1280 "$frame_x" "$frame_w" && centred 1024 "$frame_y" "$frame_h"; }
 frame="none"
 poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
 ended "$pid"
 
+# A window larger than a small screen (1366x768 at 240 pixels per inch): its frame's top left
+# on the work area, so that the title bar and its buttons can be reached.
+start_xvfb 1366x768x24
+echo "Xft.dpi: 240" | xrdb -merge
+start_wm
+spawn "$app"
+pid=$spawned
+frame_on_screen() {
+  local work_x work_y
+  read_frame || return 1
+  read -r work_x work_y _ < <(xprop -root _NET_WORKAREA | sed -n 's/.*= //; s/,//gp')
+  [ "$frame_x" -ge "$work_x" ] && [ "$frame_y" -ge "$work_y" ]
+}
+frame_x=none frame_y=none
+poll 10 frame_on_screen || fail "on a screen too small for it, the frame's top left is at $frame_x,$frame_y"
+"$tools/xclose" "$win"
+ended "$pid"
+
 # Where the window cannot open, exit code 1 and a line a reason: no display, and with one, a
-# platform Qt does not have, named with the ones it has. A case: DISPLAY|QT_QPA_PLATFORM|the
-# lines, each as a letter: N no display, U the unknown platform, A the platforms there are.
+# platform Qt does not have, named with the ones it has, a control character in the name
+# shown escaped. A case: DISPLAY|QT_QPA_PLATFORM|the lines, each as a letter: N no display,
+# U the unknown platform, E the one that would clear the terminal, A the platforms there are.
+clear=$'bo\e[2Jgus'
 declare -A line=([N]="tarnwick: no display to show the window on"
   [U]='tarnwick: Could not find the Qt platform plugin "bogus" in ""'
+  [E]='tarnwick: Could not find the Qt platform plugin "bo\\e\[2jgus" in ""'
   [A]="tarnwick: Available platform plugins are: .*\bxcb\b.*")
 cases=0
 while IFS='|' read -r display platform want; do
   timeout 20 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM="$platform" "$app" \
     >"$work/stdout" 2>"$work/stderr" </dev/null
   rc=$?
-  case="with DISPLAY='$display' QT_QPA_PLATFORM='$platform'"
+  case="with DISPLAY='$display' QT_QPA_PLATFORM=$(printf %q "$platform")"
   [ $rc -eq 1 ] || fail "exit code $rc $case, want 1"
   n=0
   for letter in $want; do
@@ -174,6 +197,7 @@ done <<EOF
 :9999|xcb|N
 $DISPLAY|bogus|U A
 :9999|bogus;xcb|U N A
+$DISPLAY|$clear|E A
 EOF
-[ $cases -eq 5 ] || fail "$cases of the 5 cases without a window ran"
+[ $cases -eq 6 ] || fail "$cases of the 6 cases without a window ran"
 finish e2e_linux

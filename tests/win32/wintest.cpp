@@ -3,6 +3,7 @@
 //   wintest text CLASS        the text of its first control of CLASS (Edit, Static, Button)
 //   wintest rect CLASS        that control's rect on the screen: x y width height
 //   wintest focus             the class of the control with the keyboard focus
+//   wintest top               the memo's first visible line: the index of its first character
 //   wintest blue CLASS        how many pure blue pixels that control shows on the screen
 //   wintest shown CLASS       a checksum of the pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
@@ -546,6 +547,13 @@ int main(int argc, char* argv[]) {
     }
     ReleaseDC(nullptr, Screen);
     Command == "blue" ? std::printf("%d\n", Blue) : std::printf("%016llx\n", Sum);
+    return 0;
+  }
+  if (Command == "top") {
+    HWND Edit = FindChild(Window, "Edit");
+    if (!Edit) return 1;
+    const LRESULT Line = SendMessageA(Edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    std::printf("%ld\n", long(SendMessageA(Edit, EM_LINEINDEX, WPARAM(Line), 0)));
     return 0;
   }
   if (Command == "focus") {

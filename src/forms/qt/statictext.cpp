@@ -1,11 +1,10 @@
 // A static text on Qt: a label that raises a click on mouse release and, in the tab chain,
-// on Enter or Space, with a focus frame around its text while it has the focus.
+// on Enter or Space, with the focus frame around its text while it has the focus.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <optional>
 
 #include "backend.h"
@@ -54,13 +53,12 @@ class TClickLabel final : public QLabel {
   void paintEvent(QPaintEvent* Event) override {
     QLabel::paintEvent(Event);
     if (!hasFocus()) return;
-    QStyleOptionFocusRect Frame;
-    Frame.initFrom(this);
     const QRect Text =
         style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), text());
-    Frame.rect = Text.adjusted(-2, 0, 2, 0) & rect();
+    const int Margin = qt::ToLogical(2 * qt::FocusLineWidth(Self_));
     QPainter Painter(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Frame, &Painter, this);
+    qt::DrawFocusFrame(this, Painter, Text.adjusted(-Margin, 0, Margin, 0) & rect(),
+                       qt::FocusLineWidth(Self_), palette().color(QPalette::WindowText));
   }
 
  private:
