@@ -18,7 +18,7 @@
 #  3. the current user only (/CurrentUser): under %LOCALAPPDATA%\Programs and HKCU,
 #     upgraded in place by a plain /S, never doubled by /AllUsers; no downgrade without
 #     /AllowDowngrade; with both modes installed each entry's QuietUninstallString removes
-#     its own copy only.
+#     its own copy only; with Temp on another drive, 3010 and the rest gone at the restart.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -453,5 +453,20 @@ check_entry HKLM "$pf" "$drive/Program Files/Tarnwick" "$pf"
 deploy "the all-users QuietUninstallString" 0 "$(entry HKLM | sed -n 's/^QuietUninstallString|REG_SZ|//p')"
 timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
+
+# Temp on a drive of another file system, where the uninstaller cannot move its own file:
+# it leaves that and the folder to the next restart, and says so with 3010.
+other=$(mktemp -d /dev/shm/tarnwick-temp.XXXXXX)
+mkdir "$other/Temp"
+ln -s "$other" "$WINEPREFIX/dosdevices/t:"
+deploy "the install before Temp moves" 0 "$(setup_line /AllUsers /S)"
+for var in TEMP TMP; do wine reg add 'HKCU\Environment' /v $var /d 'T:\Temp' /f >/dev/null 2>&1; done
+deploy "the uninstall with Temp on another drive" 3010 "$(entry HKLM | sed -n 's/^QuietUninstallString|REG_SZ|//p')"
+[ "$(ls -A "$drive/Program Files/Tarnwick" 2>&1)" = Uninstall.exe ] && [ -z "$(entry HKLM)" ] ||
+  fail "before the restart: $(ls -A "$drive/Program Files/Tarnwick" 2>&1), entry: $(entry HKLM | head -n 1)"
+timeout 30 wineboot -r >/dev/null 2>&1
+timeout 30 wineserver -w
+[ ! -e "$drive/Program Files/Tarnwick" ] || fail "the restart left $pf"
+rm -rf "$other"
 
 finish windows_installer
