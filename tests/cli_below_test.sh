@@ -79,9 +79,9 @@ for row in "${rows[@]}"; do
 done
 all_ran "bad arguments"
 
-# The largest bound is accepted, and listing below it refused for its memory.
-run memory 2 --below 4294967296 --format csv
-grep -q 'listing the sets of primes below 4294967296 needs about [0-9.]* GiB' "$work/memory.err" ||
+# The largest bound the sets are listed below is accepted, and refused for its memory.
+run memory 2 --below 2147483648 --format csv
+grep -q 'listing the sets of primes below 2147483648 needs about [0-9.]* GiB' "$work/memory.err" ||
   fail "memory: $(cat "$work/memory.err")"
 
 # The growing search shows the bound on a terminal and stops at Ctrl-C, printing no set.

@@ -10,7 +10,7 @@ report=$here/data/report.txt
 run() {
   local name=$1 want=$2
   shift 2
-  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit $got, want $want"
 }
@@ -21,7 +21,9 @@ cmp -s "$work/report.out" "$report" || fail "report: output differs from the win
 [ -s "$work/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version
-[ "$(cat "$work/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$work/version.out")"
+# The release: the newest entry of the Debian changelog, which the package carries.
+release=$(sed -n '1s/^tarnwick (\([^)]*\)).*/\1/p' "$here/../debian/changelog")
+[ -n "$release" ] && [ "$(cat "$work/version.out")" = "tarnwick-cli $release" ] || fail "version: $(cat "$work/version.out")"
 
 run help 0 --help
 grep -q '^Usage: tarnwick-cli' "$work/help.out" || fail "help: no usage on standard output"
@@ -101,6 +103,60 @@ for row in "${rows[@]}"; do
 done
 all_ran "bad arguments"
 
+# A value's raw bytes are shown escaped: the error stays one line and sends the terminal no
+# control sequence; well-formed UTF-8 is kept. The raw column is printf %b's input.
+cases=0
+while IFS='|' read -r option raw shown; do
+  printf -v value '%b' "$raw"
+  if [ -n "$option" ]; then run raw 2 "$option" "$value"; else run raw 2 "$value"; fi
+  cases=$((cases + 1))
+  [ "$(head -n1 "$work/raw.err")" = "tarnwick-cli: $shown" ] ||
+    fail "'$option $raw': error is $(head -n1 "$work/raw.err" | cat -v)"
+  [ "$(wc -l <"$work/raw.err")" -eq 3 ] || fail "'$option $raw': not one error line and the usage"
+done <<'CASES'
+--format|\e[2J|--format takes text, csv or json, not '\e[2J'
+--digits|1\n2|--digits takes a number from 1 to 8, not '1\n2'
+--size|\x9b2J\r|--size takes a number from 2 to 6, not '\x9b2J\r'
+--jobs|\xc2\x9b|--jobs takes a number from 1 to 1024, not '\xc2\x9b'
+--format|caf\xc3\xa9\x7f|--format takes text, csv or json, not 'café\x7f'
+--format|a\\x41|--format takes text, csv or json, not 'a\\x41'
+|--x\e=1|--x\e takes no value
+|\x07\tx|unknown argument '\x07\tx'
+CASES
+[ $cases -eq 8 ] || fail "escaped values: $cases of 8 cases ran"
+
+# --help and the parser read the same limits: each option's paragraph of the help names its
+# largest value, which is accepted (parsed only, with --version), and the next is refused by
+# a message naming the limit.
+cases=0
+while read -r option limit others; do
+  cases=$((cases + 1))
+  paragraph=$(awk -v o="  $option " 'index($0, o) == 1 { p = 1; print; next }
+    p && /^  -/ { exit } p' "$work/help.out")
+  grep -qw -- "$limit" <<<"$paragraph" || fail "--help on $option does not name $limit"
+  # shellcheck disable=SC2086
+  run limit 0 --version $others "$option" "$limit"
+  # shellcheck disable=SC2086
+  run limit 2 --version $others "$option" "$((limit + 1))"
+  grep -qw -- "$limit" "$work/limit.err" ||
+    fail "$option $((limit + 1)) $others: the message does not name $limit: $(head -n1 "$work/limit.err")"
+done <<'CASES'
+--digits 8
+--size 6
+--jobs 1024
+--below 4294967296 --count
+--below 2147483648
+--below 2147483648 --format json
+--below 2147483648 --smallest
+--below 2147483648 --distinct --count
+CASES
+[ $cases -eq 8 ] || fail "limits: $cases of 8 cases ran"
+for pair in "--count --smallest" "--smallest --count" "--count --format"; do
+  set -- $pair
+  awk -v o="  $1 " 'index($0, o) == 1 { p = 1; print; next } p && /^  -/ { exit } p' \
+    "$work/help.out" | grep -q -- "excludes.*$2" || fail "--help: $1 does not say it excludes $2"
+done
+
 # A run that needs more memory than is available is refused before it starts, saying how
 # much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how
 # much is available, as the system counts it (its figure moves while the tests run). A run
@@ -159,6 +215,56 @@ for row in "${rows[@]}"; do
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
 done
 all_ran "Ctrl-C"
+
+# A stop signal ends a run whose reader stalls (a full pipe no one reads): the blocked write
+# gives up within a second, and the run says the output is incomplete and fails. SIGHUP, a
+# dropped session, stops a run as SIGTERM does.
+mkfifo "$work/stalled"
+slow=${TARNWICK_SLOWDOWN:-1}
+cases=0
+for sig in INT TERM HUP; do
+  cases=$((cases + 1))
+  spawn bash -c 'exec sleep 600 <"$0"' "$work/stalled"
+  reader=$spawned
+  spawn bash -c 'exec "$0" --digits 5 --format csv --no-progress >"$1" 2>"$2"' "$cli" \
+    "$work/stalled" "$work/stalled.err"
+  poll $((20 * slow)) grep -q pipe_write "/proc/$spawned/wchan" ||
+    fail "SIG$sig: the run never waited for its reader"
+  kill -"$sig" "$spawned"
+  sent=$EPOCHREALTIME
+  ended "$spawned" 60
+  rc=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  awk -v t="$took" -v l="$((3 * slow))" 'BEGIN { exit !(t <= l) }' ||
+    fail "SIG$sig with a stalled reader: stopped after $took s, allowed $((3 * slow)) s"
+  [ $rc -eq 130 ] || fail "SIG$sig with a stalled reader: exit $rc, want 130"
+  [ "$(cat "$work/stalled.err")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
+    fail "SIG$sig with a stalled reader: $(cat "$work/stalled.err")"
+  kill "$reader"
+  ended "$reader"
+done
+[ $cases -eq 3 ] || fail "stalled reader: $cases of 3 signals sent"
+
+# SIGHUP to a run writing json to a file: the file ends after a whole set, and the message says
+# it is incomplete. Started with SIGHUP ignored (nohup), the run outlives the session.
+spawn "$cli" --digits 6 --size 4 --format json --jobs 2 --no-progress >"$work/hup.json" \
+  2>"$work/hup.err"
+poll $((20 * slow)) test -s "$work/hup.json" || fail "SIGHUP: no set written in time"
+kill -HUP "$spawned"
+ended "$spawned" 60
+rc=$?
+[ $rc -eq 130 ] || fail "SIGHUP (json): exit $rc, want 130"
+grep -q 'incomplete' "$work/hup.err" || fail "SIGHUP (json): $(cat "$work/hup.err")"
+{ cat "$work/hup.json"; echo ']'; } | /usr/bin/python3 -c 'import json, sys; json.load(sys.stdin)' ||
+  fail "SIGHUP (json): the file does not end after a whole set: $(tail -c 80 "$work/hup.json")"
+spawn bash -c 'trap "" HUP; exec "$0" --digits 6 --count --jobs 2 --no-progress' "$cli" \
+  >"$work/nohup.out" 2>&1
+sleep 0.3
+kill -HUP "$spawned"
+ended "$spawned" $((60 * slow))
+rc=$?
+[ $rc -eq 0 ] && [ "$(cat "$work/nohup.out")" = 2500490710 ] ||
+  fail "SIGHUP ignored from the start: exit $rc, $(cat "$work/nohup.out")"
 
 # On a terminal a long search shows a progress bar on standard error, which never shares a
 # line with other text: it grows to 100 % and is erased before the result, a message or the

@@ -34,6 +34,8 @@
 #include "explorer.h"
 #include "options.h"
 #include "progress.h"
+#include "results.h"
+#include "stop_signals.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
 
@@ -42,18 +44,8 @@ namespace {
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-// Set by Ctrl-C (Interrupted, and Stop to end the search) or by a failed write (Stop).
-std::atomic<bool> Interrupted{false};
-std::atomic<bool> Stop{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void OnInterrupt(int) {
-  Interrupted = true;
-  Stop = true;
-}
-
 // Standard output, or the --output file: small pieces are gathered, large blocks go out
-// as they are; the first write error stops the search.
+// as they are; the first write error stops the search, and a stop signal the writing.
 class TOutput {
  public:
   TOutput(std::atomic<bool>& Stop, TProgressReport& Bar, std::FILE* To = stdout,
@@ -85,7 +77,8 @@ class TOutput {
 #endif
     return !Failed_;
   }
-  // False, with the reason on standard error, if anything failed to reach its file.
+  // False if anything failed to reach its file, with the reason on standard error
+  // unless a stop signal came first.
   bool Close() {
     Flush();
     if (!Failed_ && std::fflush(To_) != 0) Fail();
@@ -102,12 +95,22 @@ class TOutput {
   void Send(std::string_view Text) {
     if (Failed_ || Text.empty()) return;
     if (Terminal_) Bar_.Erase();  // the bar may share the terminal
-    if (std::fwrite(Text.data(), 1, Text.size(), To_) != Text.size()) Fail();
+    if (To_ == stdout) {
+      const TWritten Written = WriteOut(Text);
+      if (Written == TWritten::Failed) Fail();
+      if (Written == TWritten::Interrupted) Failed_ = true;  // the reader stalled: no more
+    } else if (std::fwrite(Text.data(), 1, Text.size(), To_) != Text.size()) {
+      Fail();
+    }
   }
   void Fail() {
-    Bar_.Erase();
-    std::fprintf(stderr, "tarnwick-cli: cannot write to %s: %s\n", Name_.c_str(),
-                 std::strerror(errno));
+    // A stop signal explains itself; a write failing after it (the pipe's reader
+    // ended by the same Ctrl-C) is no second fault.
+    if (!Interrupted) {
+      Bar_.Erase();
+      std::fprintf(stderr, "tarnwick-cli: cannot write to %s: %s\n", Name_.c_str(),
+                   std::strerror(errno));
+    }
     Failed_ = true;
     Stop_ = true;
   }
@@ -179,7 +182,7 @@ std::optional<TCheckpoint> OpenCheckpoint(const TOptions& o, std::string& Refusa
   std::optional<TCheckpoint> Kept;
   if (o.Checkpoint.empty()) return Kept;
   try {
-    Kept.emplace(o.Checkpoint, "tarnwick " TARNWICK_VERSION " " + RunKey(o));
+    Kept.emplace(o.Checkpoint, "tarnwick " TARNWICK_RELEASE " " + RunKey(o));
   } catch (const TCheckpointError& e) {
     Refusal = e.what();
     return Kept;
@@ -205,7 +208,7 @@ int main(int argc, char* argv[]) {
   TProgressReport Bar(o.Help || o.Version ? TProgressForm::None : o.Progress);
   if (o.Help || o.Version) {
     TOutput Out(Stop, Bar);
-    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
+    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_RELEASE "\n");
     return Out.Close() ? 0 : 1;
   }
   const bool Counting = o.Format == TFormat::Count;
@@ -247,8 +250,7 @@ int main(int argc, char* argv[]) {
     Out.Offset(Cut);
   }
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  CatchStopSignals();
   const unsigned Cores = std::thread::hardware_concurrency();
   const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
                                 .Stop = &Stop,
@@ -340,16 +342,15 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   Bar.End(false);
-  const bool WasInterrupted = Interrupted.load();
-  if (!Out.Close()) return 1;
-  if (Kept && !Kept->Error().empty()) {
-    std::fprintf(stderr, "tarnwick-cli: %s\n", Kept->Error().c_str());
-    return 1;
-  }
-  if (WasInterrupted) {
+  const bool Written = Out.Close();
+  if (Interrupted) {
     std::fprintf(stderr, "tarnwick-cli: interrupted; the output is incomplete%s\n",
                  Kept ? ("; the same command takes it up again from " + o.Checkpoint).c_str() : "");
     return 130;
   }
-  return 0;
+  if (Kept && !Kept->Error().empty()) {
+    std::fprintf(stderr, "tarnwick-cli: %s\n", Kept->Error().c_str());
+    return 1;
+  }
+  return Written ? 0 : 1;
 }

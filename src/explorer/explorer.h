@@ -19,7 +19,8 @@ struct TFamily {
   int Digits = 2;  // D: 1 to MaxDigits
   int Size = 3;    // K: MinSize to MaxSize
   // When not 0, the members are every prime below Below, of any number of
-  // digits, instead of the D-digit ones: 3 to MaxBelow.
+  // digits, instead of the D-digit ones: 3 to MaxBelow counted, to
+  // MaxListedBelow when the sets are listed (Distinct is counted as listed).
   std::uint64_t Below = 0;
   // Every one of the 2^K - 1 means, each member its own, a different prime.
   bool Distinct = false;
@@ -32,6 +33,10 @@ inline constexpr int MinSize = 2;
 inline constexpr int MaxSize = 6;
 // Positions in a class below it still fit 32 bits; sums of members need 64.
 inline constexpr std::uint64_t MaxBelow = std::uint64_t(1) << 32;
+// A listed set's members travel in 32 bits (TEmitSet, TFormatSet, the
+// listing's pair graph): a family whose sets are listed, or whose smallest set
+// is printed, has every member below this.
+inline constexpr std::uint64_t MaxListedBelow = std::uint64_t(1) << 31;
 static_assert(MaxSize <= MaxReportMembers, "the text form reports every set");
 
 // Receives each set, members ascending; called from one thread, in ascending

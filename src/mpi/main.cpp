@@ -30,6 +30,7 @@
 #include "options.h"
 #include "progress.h"
 #include "rank_runner.h"
+#include "results.h"
 #include "tarnwick/config.h"
 
 namespace {
@@ -141,6 +142,7 @@ int main(int argc, char* argv[]) {
   MPI_Comm_size(MPI_COMM_WORLD, &Ranks);
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
+  std::signal(SIGHUP, OnStop);  // a dropped session
 
   // Each rank's own command line: a wrong one anywhere ends every rank, with the
   // first such rank's reason shown once. Then rank 0's decides for all.
@@ -172,7 +174,7 @@ int main(int argc, char* argv[]) {
   if (o.Help || o.Version) {
     if (Rank == 0) {
       std::fputs(o.Help ? (MpiUsage + Usage.substr(Usage.find("Options:"))).c_str()
-                        : "tarnwick-mpi " TARNWICK_VERSION "\n",
+                        : "tarnwick-mpi " TARNWICK_RELEASE "\n",
                  stdout);
     }
     return Refuse("", std::fflush(stdout) == 0 ? 0 : 1);
@@ -197,7 +199,7 @@ int main(int argc, char* argv[]) {
   // Rank 0 reads the checkpoint and hands every rank its state, so that all resume alike.
   std::optional<TCheckpoint> Kept;
   if (!o.Checkpoint.empty()) {
-    const std::string Run = "tarnwick " TARNWICK_VERSION " " + RunKey(o);
+    const std::string Run = "tarnwick " TARNWICK_RELEASE " " + RunKey(o);
     std::string Refusal, Bytes;
     if (Rank == 0) {
       try {
