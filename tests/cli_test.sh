@@ -10,7 +10,7 @@ report=$here/data/report.txt
 run() {
   local name=$1 want=$2
   shift 2
-  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  "$cli" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
   local got=$?
   [ "$got" -eq "$want" ] || fail "$name: exit $got, want $want"
 }
@@ -21,7 +21,9 @@ cmp -s "$work/report.out" "$report" || fail "report: output differs from the win
 [ -s "$work/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version
-[ "$(cat "$work/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$work/version.out")"
+# The release: the newest entry of the Debian changelog, which the package carries.
+release=$(sed -n '1s/^tarnwick (\([^)]*\)).*/\1/p' "$here/../debian/changelog")
+[ -n "$release" ] && [ "$(cat "$work/version.out")" = "tarnwick-cli $release" ] || fail "version: $(cat "$work/version.out")"
 
 run help 0 --help
 grep -q '^Usage: tarnwick-cli' "$work/help.out" || fail "help: no usage on standard output"
@@ -71,14 +73,7 @@ else
 fi
 
 # Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
-while IFS='|' read -r args names; do
-  # shellcheck disable=SC2086
-  run bad 2 $args
-  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
-  [ "$(grep -c '^tarnwick-cli: ' "$work/bad.err")" -eq 1 ] || fail "'$args': not one error line"
-  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
-done <<'CASES'
+table <<'CASES'
 --frobnicate|'--frobnicate'
 extra|'extra'
 --help extra|'extra'
@@ -96,16 +91,87 @@ extra|'extra'
 --no-progress=yes|--no-progress takes no value
 foo=bar|unknown argument 'foo=bar'
 CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r args names <<<"$row"
+  ran
+  # shellcheck disable=SC2086
+  run bad 2 $args
+  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
+  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
+  [ "$(grep -c '^tarnwick-cli: ' "$work/bad.err")" -eq 1 ] || fail "'$args': not one error line"
+  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
+done
+all_ran "bad arguments"
+
+# A value's raw bytes are shown escaped: the error stays one line and sends the terminal no
+# control sequence; well-formed UTF-8 is kept. The raw column is printf %b's input.
+cases=0
+while IFS='|' read -r option raw shown; do
+  printf -v value '%b' "$raw"
+  if [ -n "$option" ]; then run raw 2 "$option" "$value"; else run raw 2 "$value"; fi
+  cases=$((cases + 1))
+  [ "$(head -n1 "$work/raw.err")" = "tarnwick-cli: $shown" ] ||
+    fail "'$option $raw': error is $(head -n1 "$work/raw.err" | cat -v)"
+  [ "$(wc -l <"$work/raw.err")" -eq 3 ] || fail "'$option $raw': not one error line and the usage"
+done <<'CASES'
+--format|\e[2J|--format takes text, csv or json, not '\e[2J'
+--digits|1\n2|--digits takes a number from 1 to 8, not '1\n2'
+--size|\x9b2J\r|--size takes a number from 2 to 6, not '\x9b2J\r'
+--jobs|\xc2\x9b|--jobs takes a number from 1 to 1024, not '\xc2\x9b'
+--format|caf\xc3\xa9\x7f|--format takes text, csv or json, not 'café\x7f'
+--format|a\\x41|--format takes text, csv or json, not 'a\\x41'
+|--x\e=1|--x\e takes no value
+|\x07\tx|unknown argument '\x07\tx'
+CASES
+[ $cases -eq 8 ] || fail "escaped values: $cases of 8 cases ran"
+
+# --help and the parser read the same limits: each option's paragraph of the help names its
+# largest value, which is accepted (parsed only, with --version), and the next is refused by
+# a message naming the limit.
+cases=0
+while read -r option limit others; do
+  cases=$((cases + 1))
+  paragraph=$(awk -v o="  $option " 'index($0, o) == 1 { p = 1; print; next }
+    p && /^  -/ { exit } p' "$work/help.out")
+  grep -qw -- "$limit" <<<"$paragraph" || fail "--help on $option does not name $limit"
+  # shellcheck disable=SC2086
+  run limit 0 --version $others "$option" "$limit"
+  # shellcheck disable=SC2086
+  run limit 2 --version $others "$option" "$((limit + 1))"
+  grep -qw -- "$limit" "$work/limit.err" ||
+    fail "$option $((limit + 1)) $others: the message does not name $limit: $(head -n1 "$work/limit.err")"
+done <<'CASES'
+--digits 8
+--size 6
+--jobs 1024
+--below 4294967296 --count
+--below 2147483648
+--below 2147483648 --format json
+--below 2147483648 --smallest
+--below 2147483648 --distinct --count
+CASES
+[ $cases -eq 8 ] || fail "limits: $cases of 8 cases ran"
+for pair in "--count --smallest" "--smallest --count" "--count --format"; do
+  set -- $pair
+  awk -v o="  $1 " 'index($0, o) == 1 { p = 1; print; next } p && /^  -/ { exit } p' \
+    "$work/help.out" | grep -q -- "excludes.*$2" || fail "--help: $1 does not say it excludes $2"
+done
 
 # A run that needs more memory than is available is refused before it starts, saying how
-# much it needs (listing every prime below 2^32, as counting them, needs the count's tables:
-# about 150 GiB for pairs, 110 for four members) and how much is available, as the system counts it (its figure moves while the tests run). A run
+# much it needs (listing every prime below 2^31, as counting them, needs the count's tables:
+# about 74 GiB for pairs, 56 for four members) and how much is available, as the system counts it (its figure moves while the tests run). A run
 # that would fit here is not tried. Where it is not refused, the limit on its address space
 # ends it at once (not in the sanitized build, whose shadow memory needs the space).
 have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
 limit="ulimit -v $((2 << 20))"
 [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
-while read -r low high args; do
+table <<'CASES'
+60 90 --below 2147483648 --size 2 --format csv
+45 70 --below 2147483648 --size 4 --format csv
+CASES
+for row in "${rows[@]}"; do
+  read -r low high args <<<"$row"
+  ran
   awk -v h="$have" -v l="$low" 'BEGIN { exit !(h < l) }' || continue
   # shellcheck disable=SC2086
   (eval "$limit" && exec "$cli" $args) >"$work/memory.out" 2>"$work/memory.err"
@@ -116,10 +182,8 @@ while read -r low high args; do
   awk -v n="${need:-0}" -v a="${avail:-0}" -v lo="$low" -v hi="$high" -v h="$have" \
     'BEGIN { exit !(n >= lo && n <= hi && a >= h / 2 && a <= h * 2) }' ||
     fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
-done <<'CASES'
-130 170 --below 4294967296 --size 2 --format csv
-90 130 --below 4294967296 --size 4 --format csv
-CASES
+done
+all_ran "memory refusals"
 # A listing reads the count's tables, no more: eight digits list within the limit.
 (eval "$limit" && exec "$cli" --digits 8 --format csv --no-progress) 2>"$work/eight.err" |
   head -n 1 >"$work/eight.out"
@@ -129,7 +193,15 @@ CASES
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
 # output is incomplete, and fails. What is timed is the stop, from the signal to the
 # exit, within its allowance. TARNWICK_SLOWDOWN scales the allowance for a slower build.
-while read -r after allow args; do
+table <<'CASES'
+0.05 0.5 --digits 7 --size 3 --count
+1 0.5 --digits 7 --size 3 --count
+0.3 0.5 --digits 6 --size 2 --format csv
+1 1.5 --digits 7 --format csv
+CASES
+for row in "${rows[@]}"; do
+  read -r after allow args <<<"$row"
+  ran
   allow=$(awk -v a="$allow" -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print a * s }')
   # shellcheck disable=SC2086
   spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
@@ -144,12 +216,58 @@ while read -r after allow args; do
   [ $rc -eq 130 ] || fail "Ctrl-C ($args): exit $rc, want 130"
   grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
-done <<'CASES'
-0.05 0.5 --digits 7 --size 3 --count
-1 0.5 --digits 7 --size 3 --count
-0.3 0.5 --digits 6 --size 2 --format csv
-1 1.5 --digits 7 --format csv
-CASES
+done
+all_ran "Ctrl-C"
+
+# A stop signal ends a run whose reader stalls (a full pipe no one reads): the blocked write
+# gives up within a second, and the run says the output is incomplete and fails. SIGHUP, a
+# dropped session, stops a run as SIGTERM does.
+mkfifo "$work/stalled"
+slow=${TARNWICK_SLOWDOWN:-1}
+cases=0
+for sig in INT TERM HUP; do
+  cases=$((cases + 1))
+  spawn bash -c 'exec sleep 600 <"$0"' "$work/stalled"
+  reader=$spawned
+  spawn bash -c 'exec "$0" --digits 5 --format csv --no-progress >"$1" 2>"$2"' "$cli" \
+    "$work/stalled" "$work/stalled.err"
+  poll $((20 * slow)) grep -q pipe_write "/proc/$spawned/wchan" ||
+    fail "SIG$sig: the run never waited for its reader"
+  kill -"$sig" "$spawned"
+  sent=$EPOCHREALTIME
+  ended "$spawned" 60
+  rc=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  awk -v t="$took" -v l="$((3 * slow))" 'BEGIN { exit !(t <= l) }' ||
+    fail "SIG$sig with a stalled reader: stopped after $took s, allowed $((3 * slow)) s"
+  [ $rc -eq 130 ] || fail "SIG$sig with a stalled reader: exit $rc, want 130"
+  [ "$(cat "$work/stalled.err")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
+    fail "SIG$sig with a stalled reader: $(cat "$work/stalled.err")"
+  kill "$reader"
+  ended "$reader"
+done
+[ $cases -eq 3 ] || fail "stalled reader: $cases of 3 signals sent"
+
+# SIGHUP to a run writing json to a file: the file ends after a whole set, and the message says
+# it is incomplete. Started with SIGHUP ignored (nohup), the run outlives the session.
+spawn "$cli" --digits 6 --size 4 --format json --jobs 2 --no-progress >"$work/hup.json" \
+  2>"$work/hup.err"
+poll $((20 * slow)) test -s "$work/hup.json" || fail "SIGHUP: no set written in time"
+kill -HUP "$spawned"
+ended "$spawned" 60
+rc=$?
+[ $rc -eq 130 ] || fail "SIGHUP (json): exit $rc, want 130"
+grep -q 'incomplete' "$work/hup.err" || fail "SIGHUP (json): $(cat "$work/hup.err")"
+{ cat "$work/hup.json"; echo ']'; } | /usr/bin/python3 -c 'import json, sys; json.load(sys.stdin)' ||
+  fail "SIGHUP (json): the file does not end after a whole set: $(tail -c 80 "$work/hup.json")"
+spawn bash -c 'trap "" HUP; exec "$0" --digits 6 --count --jobs 2 --no-progress' "$cli" \
+  >"$work/nohup.out" 2>&1
+sleep 0.3
+kill -HUP "$spawned"
+ended "$spawned" $((60 * slow))
+rc=$?
+[ $rc -eq 0 ] && [ "$(cat "$work/nohup.out")" = 2500490710 ] ||
+  fail "SIGHUP ignored from the start: exit $rc, $(cat "$work/nohup.out")"
 
 # On a terminal a long search shows a progress bar on standard error, which never shares a
 # line with other text: it grows to 100 % and is erased before the result, a message or the
@@ -177,7 +295,19 @@ if command -v script >/dev/null; then
   # empty.
   build=default
   [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || build=slow
-  while IFS='|' read -r runs to args rc lines pattern; do
+  table <<'CASES'
+default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
+default|file|--digits 6 --size 4 --format csv --jobs 2|0|3024555|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$
+slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+CASES
+  for row in "${rows[@]}"; do
+    IFS='|' read -r runs to args rc lines pattern <<<"$row"
+    ran
     [ "$runs" = "$build" ] || continue
     log="$work/tty.log" out= shown="$work/tty.screen"
     [ "$to" = file ] && out=">$work/tty.out" shown="$work/tty.out"
@@ -192,16 +322,8 @@ if command -v script >/dev/null; then
     shares "$log" | awk 'NR > 1 && $1 < last { down = 1 } $1 > 0 && $1 < 100 { mid = 1 }
       { last = $1 } END { exit !(NR && !down && mid && last == 100) }' ||
       fail "terminal ($args): the bar did not grow to 100 %: $(shares "$log" | tr '\n' ' ')"
-  done <<'CASES'
-default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
-default|file|--digits 6 --size 4 --format csv --jobs 2|0|3024555|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
-slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
-slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
-slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$
-slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
-CASES
+  done
+  all_ran "terminal runs"
 
   # Interrupted once the bar is there (or, without one, after three seconds): the message
   # is alone on the screen. --no-progress draws no bar.

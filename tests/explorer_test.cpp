@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "brute_force.h"
 #include "explorer.h"
 #include "prime_search.h"
 #include "set_check.h"
@@ -130,7 +131,7 @@ TEST_P(SmallFamilies, MatchTheReferenceInOrderAndCount) {
     EXPECT_EQ(CountFamily(f, {.Jobs = 2}), Want.size());
     EXPECT_EQ(CountFamily(f, {.Jobs = 1}), Want.size());
     if (Digits <= 2) {
-      EXPECT_EQ(CountFamilyPlainly(f), Want.size());
+      EXPECT_EQ(family::CountEverySet(f), Want.size());
     }
   }
 }

@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "formats.h"
-
 namespace tarnwick::cli {
 
 namespace {
@@ -22,8 +20,54 @@ std::optional<std::uint64_t> BigNumber(std::string_view Text) {
   return Value;
 }
 
-std::string Range(int Lo, int Hi) {
+template <class T>
+std::string Range(T Lo, T Hi) {
   return std::to_string(Lo) + " to " + std::to_string(Hi);
+}
+
+// Text from the command line as a message may show it: a control character or a
+// byte that is no UTF-8 would act on the terminal or split the line, so each is
+// written escaped (\n, \e, \x9b), as is the backslash, so that the escapes are
+// never ambiguous.
+std::string Shown(std::string_view Text) {
+  std::string Out;
+  const auto Hex = [&Out](unsigned char c) {
+    constexpr char Digits[] = "0123456789abcdef";
+    ((Out += "\\x") += Digits[c >> 4]) += Digits[c & 15];
+  };
+  for (std::size_t i = 0; i < Text.size();) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      if (c == '\\') Out += '\\';
+      Out += char(c);
+      ++i;
+      continue;
+    }
+    if (c == '\n' || c == '\t' || c == '\r' || c == 0x1b) {
+      (Out += '\\') += c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : 'e';
+      ++i;
+      continue;
+    }
+    // A well-formed UTF-8 sequence of a character past the C1 controls (U+009F) is kept.
+    const std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3
+                        : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    bool Whole = n > 0 && i + n <= Text.size();
+    for (std::size_t j = 1; Whole && j < n; ++j) Whole = (Text[i + j] & 0xc0) == 0x80;
+    if (Whole) {
+      const auto c1 = static_cast<unsigned char>(Text[i + 1]);
+      Whole = !(c == 0xc2 && c1 < 0xa0) && !(c == 0xe0 && c1 < 0xa0) &&  // C1, overlong
+              !(c == 0xed && c1 >= 0xa0) &&                               // surrogates
+              !(c == 0xf0 && c1 < 0x90) && !(c == 0xf4 && c1 >= 0x90);    // overlong, too large
+    }
+    if (Whole) {
+      Out += Text.substr(i, n);
+      i += n;
+    } else {
+      Hex(c);
+      ++i;
+    }
+  }
+  return Out;
 }
 
 }  // namespace
@@ -40,26 +84,36 @@ const std::string Usage =
     "Options:\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
-    "  --below N      instead, every prime below N, of any number of digits, 3 to " +
-    std::to_string(MaxBelow) + "\n"
+    "  --below N      instead, every prime below N, of any number of digits,\n"
+    "                 " + Range(std::uint64_t(3), MaxListedBelow) + ", or to " +
+    std::to_string(MaxBelow) + " to count the sets (--count\n"
+    "                 without --distinct)\n"
     "  --distinct     every mean of a set, its members included, a different prime\n"
     "  --smallest     only the set whose largest member is smallest; without\n"
-    "                 --digits or --below, among all primes\n"
+    "                 --digits or --below, among all primes; excludes --count\n"
     "  --size K       members of a set, " + Range(MinSize, MaxSize) + " (default " +
     std::to_string(TFamily{}.Size) + ")\n"
     "  --format F     text (the report, the default), csv (a set a line) or json\n"
     "                 (an array of sets)\n"
-    "  --count        only the number of sets; excludes --format\n"
+    "  --count        only the number of sets; excludes --format and --smallest\n"
     "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: one per core)\n"
-    "  --no-progress  no progress bar on standard error (it shows only on a\n"
-    "                 terminal, once a run has taken a second)\n"
+    "  --output FILE  write the sets or the result to FILE instead of standard output\n"
+    "  --checkpoint FILE\n"
+    "                 keep the finished work in FILE, and take it up again from\n"
+    "                 there when FILE exists: for --count, --smallest, and a\n"
+    "                 listing with --output (resumed to the same bytes)\n"
+    "  --progress F   bar (the default: on a terminal, once a run has taken a\n"
+    "                 second, with the time elapsed and left) or json (a line\n"
+    "                 {\"done\",\"total\",\"elapsed\",\"eta\"} at least once a second)\n"
+    "  --no-progress  no progress on standard error\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0    success\n"
     "  1    standard output could not be written, or --smallest found no set\n"
-    "  2    a wrong option, or less memory available than the run needs\n"
+    "  2    a wrong option, less memory available than the run needs, or a\n"
+    "       checkpoint of another run, truncated or altered (left as it is)\n"
     "  3    a set found failed the second check of its means: a bug, reported\n"
     "       on standard error (the output stops before that set)\n"
     "  130  interrupted (Ctrl-C, or SIGTERM); the output is incomplete\n"
@@ -71,38 +125,18 @@ const std::string Usage =
     "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
     "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n";
 
-TFormatSet SetFormatter(TFormat Format) {
-  switch (Format) {
-    case TFormat::Csv:
-      return CsvFormatter();
-    case TFormat::Json:
-      return JsonFormatter();
-    default:
-      return FormatSetReport;
+std::string RunKey(const TOptions& o) {
+  const TFamily& f = o.Family;
+  std::string Key = o.Smallest ? "smallest" : o.Format == TFormat::Count ? "count" : "list";
+  if (o.Digits || (!o.Smallest && !f.Below)) Key += " --digits " + std::to_string(f.Digits);
+  if (f.Below) Key += " --below " + std::to_string(f.Below);
+  Key += " --size " + std::to_string(f.Size);
+  if (f.Distinct) Key += " --distinct";
+  if (!o.Smallest && o.Format != TFormat::Count) {
+    static const char* const Forms[] = {"text", "csv", "json"};
+    Key += std::string(" --format ") + Forms[int(o.Format)] + " --output " + o.Output;
   }
-}
-
-std::string SmallestText(const TOptions& o, const std::vector<std::int64_t>& Set) {
-  const std::vector<std::int32_t> Members(Set.begin(), Set.end());
-  std::string Text;
-  SetFormatter(o.Format)(Members, Text);
-  if (o.Format == TFormat::Json) Text = "[" + Text.substr(1) + "\n]\n";  // its one element
-  return Text;
-}
-
-std::uint64_t SearchedBelow(const TOptions& o, std::uint64_t Limit) {
-  if (o.Family.Below) return o.Family.Below;
-  if (!o.Digits) return Limit;
-  std::uint64_t n = 1;
-  for (int d = 0; d < o.Family.Digits; ++d) n *= 10;
-  return n;
-}
-
-std::string NoSetMessage(const TOptions& o, std::uint64_t Searched, bool Grown) {
-  return "no set of " + std::to_string(o.Family.Size) + " " +
-         (o.Digits ? std::to_string(o.Family.Digits) + "-digit primes" : "primes") + " below " +
-         std::to_string(Searched) +
-         (Grown ? " (a larger bound needs more memory than is available)" : "");
+  return Key;
 }
 
 TParsed ParseOptions(const std::vector<std::string_view>& Args) {
@@ -117,14 +151,14 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     }
     const bool TakesValue =
         Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs" ||
-        Name == "--below";
+        Name == "--below" || Name == "--checkpoint" || Name == "--output" || Name == "--progress";
     if (TakesValue && !Value) {
       if (i + 1 == Args.size()) return {std::nullopt, std::string(Name) + " needs a value"};
       Value = Args[++i];
     } else if (!TakesValue && Value) {
-      return {std::nullopt, std::string(Name) + " takes no value"};
+      return {std::nullopt, Shown(Name) + " takes no value"};
     }
-    const std::string Quoted = "'" + std::string(Value.value_or("")) + "'";
+    const std::string Quoted = "'" + Shown(Value.value_or("")) + "'";
 
     if (Name == "--digits") {
       const auto d = Number(*Value);
@@ -174,22 +208,42 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     } else if (Name == "--smallest") {
       o.Smallest = true;
     } else if (Name == "--no-progress") {
-      o.Progress = false;
+      o.Progress = TProgressForm::None;
+    } else if (Name == "--progress") {
+      if (*Value == "bar")
+        o.Progress = TProgressForm::Bar;
+      else if (*Value == "json")
+        o.Progress = TProgressForm::Json;
+      else
+        return {std::nullopt, "--progress takes bar or json, not " + Quoted};
+    } else if (Name == "--checkpoint" || Name == "--output") {
+      if (Value->empty()) return {std::nullopt, std::string(Name) + " needs a file name"};
+      (Name == "--checkpoint" ? o.Checkpoint : o.Output) = std::string(*Value);
     } else if (Name == "--help" || Name == "-h") {
       o.Help = true;
     } else if (Name == "--version") {
       o.Version = true;
     } else {
-      return {std::nullopt, "unknown argument '" + std::string(Args[i]) + "'"};
+      return {std::nullopt, "unknown argument '" + Shown(Args[i]) + "'"};
     }
   }
   if (Counting && Formatted) return {std::nullopt, "--count and --format exclude each other"};
   if (Counting && o.Smallest) return {std::nullopt, "--count and --smallest exclude each other"};
   if (o.Digits && o.Family.Below) return {std::nullopt, "--digits and --below exclude each other"};
-  if (o.Smallest && o.Family.Below > MaxSmallestBelow) {
-    return {std::nullopt, "--smallest takes --below up to " + std::to_string(MaxSmallestBelow)};
+  if (o.Family.Below > MaxListedBelow) {
+    const std::string UpTo = " --below up to " + std::to_string(MaxListedBelow);
+    if (o.Smallest) return {std::nullopt, "--smallest takes" + UpTo};
+    if (o.Family.Distinct) return {std::nullopt, "--distinct takes" + UpTo};
+    if (!Counting) return {std::nullopt, "listing the sets takes" + UpTo + " (--count counts up to " +
+                                  std::to_string(MaxBelow) + ")"};
   }
   if (Counting) o.Format = TFormat::Count;
+  if (!o.Checkpoint.empty() && !Counting && !o.Smallest && o.Output.empty()) {
+    return {std::nullopt, "--checkpoint keeps a listing only with --output FILE"};
+  }
+  if (!o.Checkpoint.empty() && o.Checkpoint == o.Output) {
+    return {std::nullopt, "--checkpoint and --output name the same file"};
+  }
   return {o, {}};
 }
 

@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <span>
 #include <vector>
@@ -131,12 +130,6 @@ bool MeansDiffer(std::span<const TMember> Set) {
   std::sort(Means.begin(), End);
   return std::adjacent_find(Means.begin(), End) == End;
 }
-
-// Every set of Family, members ascending, in ascending lexicographic order,
-// found by trying every set of Size primes (for one-digit families, which
-// have no classes).
-void ForEachSetPlainly(const TFamily& Family,
-                       const std::function<void(std::span<const std::int64_t>)>& Found);
 
 // The number of D-digit primes.
 std::uint64_t PrimesOfDigits(int Digits);

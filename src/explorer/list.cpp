@@ -7,17 +7,17 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "brute_force.h"
 #include "count_runs.h"
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
 #include "ordered_output.h"
+#include "runner.h"
 #include "set_check.h"
 #include "task_sets.h"
-#include "work_queue.h"
 
 namespace tarnwick {
 namespace {
@@ -28,7 +28,7 @@ using namespace family;
 bool WritePlainly(const TFamily& f, const TExploreOptions& Options, TFormatSet Format,
                   const TWriteText& Write, const TSetCheck& Check) {
   std::string Text, Failure;
-  ForEachSetPlainly(f, [&](std::span<const std::int64_t> Set) {
+  ForEverySet(f, [&](std::span<const std::int64_t> Set) {
     if (!Failure.empty()) return;
     if (!Check.Holds(Set)) {
       Failure = Check.Report(Set);
@@ -48,9 +48,14 @@ bool WritePlainly(const TFamily& f, const TExploreOptions& Options, TFormatSet F
 }  // namespace
 
 bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Formatter,
-                 const TWriteText& Write) {
+                 const TWriteText& Write, const TListingPlace* Place) {
   const TSetCheck Check(Family, Options.Stop);
-  if (Family.Digits < 2 && Family.Below == 0) return WritePlainly(Family, Options, Formatter, Write, Check);
+  if (Family.Digits < 2 && Family.Below == 0) {
+    if (Place && Place->First > 0) return true;  // its one task was written
+    const bool Done = WritePlainly(Family, Options, Formatter, Write, Check);
+    if (Done && Place && Place->Written) Place->Written(1);
+    return Done;
+  }
   const TPrimeTable IsPrime = Sieve(MemberRange(Family).Hi, Options.Stop);
   if (Stopped(Options.Stop)) return false;
   TCountRuns Runs = CountRuns(Family, IsPrime);
@@ -65,9 +70,13 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
     if (Stopped(Options.Stop)) Halt = true;
   };
   const int Jobs = std::max(Options.Jobs, 1);
-  TWorkQueue Queue(Runs.Tasks.size());
-  TOrderedOutput Output(Runs.Tasks.size(), Jobs, &Halt);
-  std::atomic<double> DoneWeight{0};
+  const std::size_t First = Place ? std::min(Place->First, Runs.Tasks.size()) : 0;
+  // units are the tasks from First on
+  std::atomic<std::size_t> Next{0};
+  const std::size_t Units = Runs.Tasks.size() - First;
+  TOrderedOutput Output(Units, Jobs, &Halt);
+  double DoneWeight = 0;  // of the tasks written
+  for (std::size_t t = 0; t < First; ++t) DoneWeight += Runs.Tasks[t].Weight;
   std::mutex FailureLock;
   std::string Failure;
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
@@ -78,12 +87,11 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
     TFormatSet Format = Formatter;
     std::string Block;
     Output.NewBlock(Block);
-    while (const auto Next = Queue.Next(&Halt)) {
-      const std::size_t t = *Next;
-      const TCountTask& Task = Runs.Tasks[t];
+    for (std::size_t u; (u = Next.fetch_add(1)) < Units && !Halt;) {
+      const TCountTask& Task = Runs.Tasks[First + u];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Runs.Runs[Task.Run].Lay);
-      Output.Start(t);
+      Output.Start(u);
       bool Dropping = false;  // stopped while waiting: the rest of the task is not wanted
       Sets.List(*Counter, Runs, Task, Family.Distinct, &Halt, [&](std::span<const std::int32_t> Set) {
         if (Dropping) return;
@@ -95,33 +103,34 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
           return;
         }
         Format(Set, Block);
-        if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(t, Block);
+        if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(u, Block);
       });
-      DoneWeight += Task.Weight;
-      Output.Finish(t, Block);
+      Output.Finish(u, Block);
     }
   };
-
-  std::vector<std::jthread> Pool;
-  for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
-  const auto Report = [&] {
-    if (Options.Progress && TotalWeight > 0) {
-      Options.Progress(std::min(1.0, DoneWeight.load() / TotalWeight));
-    }
+  std::size_t Reported = 0;  // units written
+  const auto Report = [&](std::size_t Written, bool Boundary) {
+    Watch();
+    for (; Reported < Written; ++Reported) DoneWeight += Runs.Tasks[First + Reported].Weight;
+    if (Boundary && Place && Place->Written && !Halt) Place->Written(First + Written);
+    if (Options.Progress && TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / TotalWeight));
   };
-  Output.Drain(
-      [&](std::string_view Text) {
-        Write(Text);
-        Watch();  // a writer that fails stops the search
-      },
-      [&] {
-        Watch();
-        Report();
-      });
-  Pool.clear();
+  // this thread writes; the others search
+  OnThreads(Jobs + 1, [&](int Thread) {
+    if (Thread == 0) {
+      Output.Drain(
+          [&](std::string_view Text) {
+            Write(Text);
+            Watch();  // a writer that fails stops the search
+          },
+          Report);
+    } else {
+      Work();
+    }
+  });
   if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Halt || Stopped(Options.Stop)) return false;
-  Report();  // the last tasks' share too
+  Report(Units, true);  // the last tasks' share too
   return true;
 }
 

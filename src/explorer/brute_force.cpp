@@ -1,22 +1,19 @@
-// The plain count: every set of Size primes tried in turn. The count checks
-// itself against it; it also counts and lists one-digit families, which have
-// no classes.
+// Every set of Size primes tried in turn. The count checks itself against it;
+// it also counts and lists the one-digit families, which have no classes.
+#include "brute_force.h"
+
 #include <bit>
-#include <functional>
 #include <numeric>
 #include <vector>
 
-#include "explorer.h"
 #include "family.h"
 
-namespace tarnwick {
+namespace tarnwick::family {
 
-using family::MeanIsPrime;
-
-void family::ForEachSetPlainly(const TFamily& Family,
-                               const std::function<void(std::span<const std::int64_t>)>& Found) {
-  const auto [Lo, Hi] = family::MemberRange(Family);
-  const family::TPrimeTable IsPrime = family::Sieve(Hi);
+void ForEverySet(const TFamily& Family,
+                 const std::function<void(std::span<const std::int64_t>)>& Found) {
+  const auto [Lo, Hi] = MemberRange(Family);
+  const TPrimeTable IsPrime = Sieve(Hi);
   std::vector<std::int64_t> Primes;
   for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (IsPrime[std::size_t(p)]) Primes.push_back(p);
@@ -37,7 +34,7 @@ void family::ForEachSetPlainly(const TFamily& Family,
       Fits = MeanIsPrime(IsPrime, std::uint64_t(Sum), std::popcount(Mask));
     }
     for (std::size_t i = 0; i < K; ++i) Set[i] = Primes[At[i]];
-    if (Fits && Family.Distinct) Fits = family::MeansDiffer(std::span<const std::int64_t>(Set));
+    if (Fits && Family.Distinct) Fits = MeansDiffer(std::span<const std::int64_t>(Set));
     if (Fits) Found(Set);
     // the next K-set of indices in lexicographic order
     std::size_t i = K;
@@ -48,10 +45,10 @@ void family::ForEachSetPlainly(const TFamily& Family,
   }
 }
 
-std::uint64_t CountFamilyPlainly(const TFamily& Family) {
+std::uint64_t CountEverySet(const TFamily& Family) {
   std::uint64_t Count = 0;
-  family::ForEachSetPlainly(Family, [&](std::span<const std::int64_t>) { ++Count; });
+  ForEverySet(Family, [&](std::span<const std::int64_t>) { ++Count; });
   return Count;
 }
 
-}  // namespace tarnwick
+}  // namespace tarnwick::family
