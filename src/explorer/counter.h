@@ -128,7 +128,9 @@ class TDepthFirst {
     if constexpr (Listing) {
       // The second members in ascending order, each set's last members
       // chosen from them (three members too): a first member's sets then
-      // come grouped by their second, the groups in order.
+      // come grouped by their second, the groups in order. (The count's own
+      // walk below stays as it is: folded into one with this, it took 3 %
+      // longer at six digits.)
       Seconds_.clear();
       for (std::size_t b = 0; b < Open; ++b) {
         const std::int32_t r = Blocks_[1][b];
