@@ -111,8 +111,13 @@ std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
   };
   {
     std::vector<std::jthread> Pool;
-    for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
+    const int Started = StartThreads(Pool, Jobs, Work, 0);
+    if (Started == 0) {  // not one more thread: this one does the work, unreported
+      Running = 1;
+      Work();
+    }
     std::unique_lock Hold(Lock);
+    if (Started > 0) Running -= Jobs - Started;
     while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
       if (Options.Progress) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
     }

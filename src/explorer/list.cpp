@@ -52,6 +52,7 @@ using family::MemberRange;
 using family::MeanIsPrime;
 using family::ParallelFor;
 using family::Sieve;
+using family::StartThreads;
 using family::Stopped;
 using family::TGraph;
 using family::TListTask;
@@ -251,7 +252,7 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   };
 
   std::vector<std::jthread> Pool;
-  for (int t = 0; t < Jobs; ++t) Pool.emplace_back(Work);
+  StartThreads(Pool, Jobs, Work);
   const auto Report = [&] {
     if (Options.Progress) Options.Progress(std::min(1.0, DoneWeight.load() / g.TotalWeight));
   };
@@ -267,19 +268,24 @@ std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options)
   family::TWorkQueue Queue(g.Tasks.size());
   std::atomic<std::uint64_t> Total{0};
   std::atomic<double> DoneWeight{0};
-  std::atomic<int> Running{std::max(Options.Jobs, 1)};
+  const int Jobs = std::max(Options.Jobs, 1);
+  std::atomic<int> Running{Jobs};
+  const auto Work = [&] {
+    TSearch Search(g);
+    std::uint64_t Count = 0;
+    while (const auto Next = Queue.Next(Options.Stop)) {
+      Search.Run(g.Tasks[*Next], Options.Stop, [&] { ++Count; });
+      DoneWeight += g.Tasks[*Next].Weight;
+    }
+    Total += Count;
+    --Running;
+  };
   std::vector<std::jthread> Pool;
-  for (int t = 0; t < std::max(Options.Jobs, 1); ++t) {
-    Pool.emplace_back([&] {
-      TSearch Search(g);
-      std::uint64_t Count = 0;
-      while (const auto Next = Queue.Next(Options.Stop)) {
-        Search.Run(g.Tasks[*Next], Options.Stop, [&] { ++Count; });
-        DoneWeight += g.Tasks[*Next].Weight;
-      }
-      Total += Count;
-      --Running;
-    });
+  const int Started = StartThreads(Pool, Jobs, Work, 0);
+  Running -= Jobs - Started;
+  if (Started == 0) {  // not one more thread: this one does the work, unreported
+    Running = 1;
+    Work();
   }
   while (Running > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,9 +1,11 @@
 // Hands the next unit of work to whichever thread is free first.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,11 +35,29 @@ class TWorkQueue {
   std::atomic<std::size_t> End_;
 };
 
-// Runs Work() on Jobs threads, this one among them, and returns when all are done.
+// Starts Work() on up to Jobs new threads of Pool (empty), as many as the system lets
+// start: a limit on processes, or on the address space their stacks take, leaves fewer.
+// How many started; the system's error when fewer than AtLeast did.
+template <class F>
+int StartThreads(std::vector<std::jthread>& Pool, int Jobs, F& Work, int AtLeast = 1) {
+  Pool.reserve(std::size_t(std::max(Jobs, 0)));
+  for (int t = 0; t < Jobs; ++t) {
+    try {
+      Pool.emplace_back([&Work] { Work(); });
+    } catch (const std::system_error&) {
+      if (t < AtLeast) throw;
+      break;
+    }
+  }
+  return int(Pool.size());
+}
+
+// Runs Work() on Jobs threads, this one among them (on fewer when the system
+// starts fewer), and returns when all are done.
 template <class F>
 void OnThreads(int Jobs, F&& Work) {
   std::vector<std::jthread> Pool;
-  for (int t = 1; t < Jobs; ++t) Pool.emplace_back([&Work] { Work(); });
+  StartThreads(Pool, Jobs - 1, Work, 0);
   Work();
 }
 
