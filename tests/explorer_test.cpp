@@ -11,6 +11,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "explorer.h"
 #include "list.h"
@@ -314,7 +317,7 @@ TEST(ListWeights, FollowTheMeasuredWork) {
   }
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // kB of this process's VmHWM (its peak resident memory since the last reset) in /proc.
 std::uint64_t PeakKiB() {
   std::ifstream Status("/proc/self/status");
@@ -326,23 +329,38 @@ std::uint64_t PeakKiB() {
 }
 
 // The estimate a run is refused by covers the memory the run takes at its peak: the listing's
-// pair graph, complete before the first set, and the count's tables.
+// pair graph, complete before the first set, and the count's tables. Below a bound, the
+// count's small primes have layouts of their own, as large as the rest at two and three
+// members, and SpecialMember's class in the listing holds only the primes whose mean with it
+// is prime (all of its residue, half the primes at two members, would double the graph).
 TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
-  for (const bool Counting : {false, true}) {
-    SCOPED_TRACE(Counting ? "counting" : "listing");
-    const TFamily f{Counting ? 7 : 6, Counting ? 2 : 3};
+  const struct {
+    TFamily Family;
+    bool Counting;
+    std::uint64_t Sets;  // counted
+  } Cases[] = {
+      {{.Digits = 6, .Size = 3}, false, 0},
+      {{.Digits = 7, .Size = 2}, true, 7349189229u},
+      {{.Size = 2, .Below = 1'000'000}, false, 0},
+      {{.Size = 2, .Below = 10'000'000}, true, 9565120490u},
+      {{.Size = 3, .Below = 1'000'000}, true, 3931211508u},
+  };
+  for (const auto& [f, Counting, Sets] : Cases) {
+    SCOPED_TRACE((Counting ? "counting, " : "listing, ") + std::to_string(f.Size) + " members " +
+                 (f.Below ? "below " + std::to_string(f.Below) : std::to_string(f.Digits) + " digits"));
+    malloc_trim(0);  // the rows before give their pages back, so that this run's count
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts anew from here
     const std::uint64_t Start = PeakKiB();
     ASSERT_GT(Start, 0u);
     if (Counting) {
-      ASSERT_EQ(CountFamily(f, {.Jobs = 4}), 7349189229u);
+      ASSERT_EQ(CountFamily(f, {.Jobs = 4}), Sets);
     } else {
       std::atomic<bool> Stop{false};
       ExploreFamily(f, {.Jobs = 4, .Stop = &Stop},
                     [&](std::span<const std::int32_t>) { Stop = true; });
     }
     const std::uint64_t Used = (PeakKiB() - Start) * 1024;
-    EXPECT_GT(Used, std::uint64_t(10) << 20);  // the prime table alone
+    EXPECT_GT(Used, f.Below ? f.Below / 2 : std::uint64_t(10) << 20);  // the prime table, about
     EXPECT_GE(MemoryNeeded(f, Counting, 4), Used);
   }
 }
