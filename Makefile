@@ -6,7 +6,7 @@ CMAKE_CACHE := $(BUILD)/CMakeCache.txt
 
 WINDOWS := build-windows
 
-.PHONY: all setup setup-window build windows sanitize run test bench deb clean
+.PHONY: all setup setup-window build windows sanitize run test bench deb piuparts autopkgtest clean
 all: build
 
 # Every package in tools/packages.txt, or only those building and running the window need.
@@ -59,9 +59,19 @@ test: build windows sanitize
 	ctest --preset default
 	ctest --preset sanitize
 
-# build/tarnwick_<version>_amd64.deb, from the build and the set-up `make test` uses.
-deb: build
-	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)
+# The Debian packages, by dpkg-buildpackage from debian/, in build-deb/: tarnwick,
+# tarnwick-mpi, their -dbgsym packages, the source package, .buildinfo and .changes.
+# Installs only what building them needs (tools/setup deb).
+DEB := build-deb
+deb:
+	@tools/setup deb
+	nice tools/build-deb $(DEB)
+
+# The packages in a minimal Debian 12 root (as root; the first run makes the root with
+# debootstrap): piuparts installs, removes and purges them; autopkgtest runs debian/tests.
+piuparts autopkgtest: deb
+	@tools/setup package
+	tools/deb-try $@ $(DEB)
 
 bench: build windows
 	bash bench/run.sh $(BUILD)/bin $(WINDOWS)/bin

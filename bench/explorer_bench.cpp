@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "brute_force.h"
 #include "explorer.h"
 
 namespace {
@@ -120,7 +121,7 @@ int main() {
     std::printf("%.1f MiB |", double(r.PeakKiB) / 1024);
     // 4e8 sets are about a minute's work for the plain method here
     if (Row.Jobs == 1 && Sets(Row.Family) < 4e8) {
-      const TResult p = InChild([&] { return CountFamilyPlainly(Row.Family); });
+      const TResult p = InChild([&] { return family::CountEverySet(Row.Family); });
       std::printf(" %.3f s%s |\n", p.Seconds, p.Count == r.Count ? "" : " (differs!)");
     } else {
       std::printf(" - |\n");
@@ -129,7 +130,9 @@ int main() {
   }
 
   // Each kernel this processor runs, on the same counts.
-  std::printf("\nThe count's kernels (the first is the one chosen):\n\n");
+  std::printf(
+      "\n### The count's kernels\n\nEvery kernel this processor runs, on the same counts;"
+      " the first is the one the count takes. No budget.\n\n");
   std::printf("| digits | size | cores |");
   const std::vector<std::string> Kernels = CountKernels();
   for (const std::string& k : Kernels) std::printf(" %s |", k.c_str());
@@ -151,24 +154,32 @@ int main() {
   }
 
   // Primes of any size: counts below a bound, and the smallest sets.
-  std::printf("\nBelow a bound, and the smallest set among all primes, on %d cores:\n\n", Cores);
-  std::printf("| run | result | time (median) | peak memory |\n|---|---|---|---|\n");
+  std::printf("\n### Below a bound, and the smallest set among all primes\n\nOn %d cores.\n\n",
+              Cores);
+  std::printf("| run | result | time (median) | budget | peak memory |\n|---|---|---|---|---|\n");
+  const auto Budget = [](double Seconds, double Limit) {
+    if (Limit == 0) return std::string("-");
+    return std::to_string(int(Limit)) + " s" + (Seconds <= Limit ? "" : " (over)");
+  };
   for (const auto& [K, Below] : {std::pair{3, 1000000}, std::pair{4, 1000000}}) {
     const TResult r = Median([&] {
       return CountFamily({.Size = K, .Below = std::uint64_t(Below)}, {.Jobs = Cores});
     });
-    std::printf("| %d members below %d, counted | %llu | %.3f s | %.1f MiB |\n", K, Below,
+    std::printf("| %d members below %d, counted | %llu | %.3f s | - | %.1f MiB |\n", K, Below,
                 static_cast<unsigned long long>(r.Count), r.Seconds, double(r.PeakKiB) / 1024);
     std::fflush(stdout);
   }
-  for (const int K : {2, 3, 4}) {
+  // (five members: one run of some seconds, within a minute)
+  for (const auto& [K, Seconds] : {std::pair{2, 0.0}, std::pair{3, 0.0}, std::pair{4, 0.0},
+                                   std::pair{5, 60.0}}) {
     const TResult r = Median([&] {
       // the largest member, as the child's count
       const auto Set = SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = Cores});
       return Set.empty() ? 0 : std::uint64_t(Set.back());
     });
-    std::printf("| the smallest set of %d | largest member %llu | %.3f s | %.1f MiB |\n", K,
-                static_cast<unsigned long long>(r.Count), r.Seconds, double(r.PeakKiB) / 1024);
+    std::printf("| the smallest set of %d | largest member %llu | %.3f s | %s | %.1f MiB |\n", K,
+                static_cast<unsigned long long>(r.Count), r.Seconds,
+                Budget(r.Seconds, Seconds).c_str(), double(r.PeakKiB) / 1024);
     std::fflush(stdout);
   }
 }

@@ -20,7 +20,7 @@ median() {  # median COMMAND...: the median wall time of $runs runs, in seconds
   done
   printf '%s\n' "${t[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p"
 }
-echo "${args[*]}; $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg), medians of $runs"
+echo "\`${args[*]}\`; $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg), medians of $runs"
 echo
 echo "| ranks | threads per rank | tarnwick-mpi | tarnwick-cli on as many threads | ratio |"
 echo "|---|---|---|---|---|"

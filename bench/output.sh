@@ -18,10 +18,12 @@ timed() {
   awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
-echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (other work slows the ordered output more than it slows counting)"
+echo "$(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| digits | size | form | bytes | to /dev/null | rate | through a pipe | the pipe alone | peak RSS |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| digits | size | form | bytes | to /dev/null | budget | rate | through a pipe | the pipe alone | peak RSS |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+# each form's budget to /dev/null, in seconds
+declare -A budget=([csv]=0.25 [text]=1.5 [json]=0.3)
 for form in csv text json; do
   args=(--digits 5 --size 3 --format "$form" --no-progress)
   timed "$cli" "${args[@]}" >/dev/null  # warm the caches
@@ -35,12 +37,14 @@ for form in csv text json; do
   t0=$EPOCHREALTIME
   head -c "$bytes" /dev/zero | wc -c >/dev/null
   alone=$(awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
-  awk -v f="$form" -v n="$bytes" -v t="$t" -v p="$piped" -v a="$alone" -v m="$rss" 'BEGIN {
-    printf "| 5 | 3 | %s | %d | %.3f s | %.0f MB/s | %s s | %s s | %.1f MiB |\n", f, n, t, n / t / 1e6, p, a, m / 1024 }'
+  awk -v f="$form" -v n="$bytes" -v t="$t" -v b="${budget[$form]}" -v p="$piped" -v a="$alone" -v m="$rss" 'BEGIN {
+    printf "| 5 | 3 | %s | %d | %.3f s | %s s%s | %.0f MB/s | %s s | %s s | %.1f MiB |\n", f, n, t, b,
+      t <= b ? "" : " (over)", n / t / 1e6, p, a, m / 1024 }'
 done
 
 echo
-echo "Peak memory as the sets grow (csv; six digits stopped with Ctrl-C after some seconds):"
+echo "Peak memory as the sets grow (csv; six digits stopped with Ctrl-C after some seconds): the"
+echo "ordered output holds a bounded number of blocks, so the peak levels off."
 echo
 echo "| digits | size | stopped after | sets written | peak RSS |"
 echo "|---|---|---|---|---|"

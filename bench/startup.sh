@@ -43,19 +43,25 @@ row() {
   ratio=$(paste -d' ' "$work/a" "$work/b" | awk '{ print $1 / $3 }' | median)
   ma=$(cut -d' ' -f2 "$work/a" | median)
   mb=$(cut -d' ' -f2 "$work/b" | median)
+  # the budget: a ratio of at most 1.10, and at most 3 MiB more (Wine reports no memory)
+  local over
+  over=$(awk -v r="$ratio" -v a="$ma" -v b="$mb" -v wine="$([ "$name" = Wine ] && echo 1)" 'BEGIN {
+    o = r > 1.10 ? "time" : ""
+    if (!wine && a - b > 3 * 1024) o = o (o ? " and " : "") "memory"
+    print o ? "over (" o ")" : "within" }')
   if [ "$name" = "Wine" ]; then
-    printf '| %s | %.1f ms | %.1f ms | %.3f | - | - | - |\n' "$name" "$ta" "$tb" "$ratio"
+    printf '| %s | %.1f ms | %.1f ms | %.3f | - | - | - | %s |\n' "$name" "$ta" "$tb" "$ratio" "$over"
   else
-    printf '| %s | %.1f ms | %.1f ms | %.3f | %.1f MiB | %.1f MiB | %+.1f MiB |\n' "$name" "$ta" "$tb" "$ratio" \
-      "$(awk -v k="$ma" 'BEGIN { print k / 1024 }')" "$(awk -v k="$mb" 'BEGIN { print k / 1024 }')" \
-      "$(awk -v a="$ma" -v b="$mb" 'BEGIN { print (a - b) / 1024 }')"
+    printf '| %s | %.1f ms | %.1f ms | %.3f | %.1f MiB | %.1f MiB | %+.1f MiB | %s |\n' "$name" "$ta" "$tb" \
+      "$ratio" "$(awk -v k="$ma" 'BEGIN { print k / 1024 }')" "$(awk -v k="$mb" 'BEGIN { print k / 1024 }')" \
+      "$(awk -v a="$ma" -v b="$mb" 'BEGIN { print (a - b) / 1024 }')" "$over"
   fi
 }
 
 echo "Start-up, $runs runs each, alternating; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| platform | tarnwick | bare toolkit window | median ratio | tarnwick peak RSS | bare peak RSS | difference |"
-echo "|---|---|---|---|---|---|---|"
+echo "| platform | tarnwick | bare toolkit window | median ratio | tarnwick peak RSS | bare peak RSS | difference | budget |"
+echo "|---|---|---|---|---|---|---|---|"
 QT_QPA_PLATFORM=offscreen row offscreen "$bin/tarnwick_probe" -- "$bin/bare_qt"
 QT_QPA_PLATFORM=offscreen row "offscreen, bare window with a label" "$bin/tarnwick_probe" -- "$bin/bare_qt" --label
 if command -v Xvfb >/dev/null; then

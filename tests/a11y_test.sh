@@ -2,11 +2,13 @@
 # The real program as a screen-reader user meets it: its own session bus and AT-SPI bus,
 # the window under Xvfb with Qt's accessibility on, checked from outside through pyatspi
 # (tests/a11y_check.py), and what the Orca screen reader says, with no synthesizer to say it.
-# a11y_test.sh TARNWICK
+# With "braille", Orca brailles too, to a display that is not there, and what it would show
+# is checked as well.
+# a11y_test.sh TARNWICK [braille]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-app=$1
+app=$1 braille=${2:-}
 
 start_xvfb 1280x1024x24
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_RUNTIME_DIR="$work/run"
@@ -24,7 +26,8 @@ start_buses
 mkdir -p "$work/orca-bin" && printf '#!/bin/sh\nexit 1\n' >"$work/orca-bin/pgrep"
 chmod +x "$work/orca-bin/pgrep"
 export SPEECHD_CMD=/bin/false SPEECHD_ADDRESS="unix_socket:$work/no-speechd" BRLAPI_HOST=:99
-spawn env PATH="$work/orca-bin:$PATH" script -qfec "orca -u '$work/orca' -d braille --debug-file /dev/stdout" \
+orca_braille=-d && [ -n "$braille" ] && orca_braille=-e
+spawn env PATH="$work/orca-bin:$PATH" script -qfec "orca -u '$work/orca' $orca_braille braille --debug-file /dev/stdout" \
   "$work/orca.log" </dev/null >/dev/null 2>&1
 orca_terminal=$spawned
 # What Orca said, an utterance a line; one of several lines (a notification's) is logged on
@@ -36,6 +39,8 @@ said() {
 # said_after N PATTERN: what Orca said after its first N utterances matches PATTERN (grep -E),
 # the utterances joined by |.
 said_after() { said | tail -n +$(($1 + 1)) | tr '\n' '|' | grep -Eq -- "$2"; }
+# What a braille display would have shown, a line each.
+brailled() { tr -d '\r' <"$work/orca.log" | sed -n "s/.* - BRAILLE LINE:  '\(.*\)'$/\1/p"; }
 orca_ready() { grep -q 'ORCA: Starting registry' "$work/orca.log" 2>/dev/null; }
 poll 20 orca_ready || fail "Orca did not start: $(tail -n 3 "$work/orca.log")"
 # Orca runs in the terminal's own session, which a signal to the terminal may not reach.
@@ -55,11 +60,18 @@ poll 10 said_after 0 "Tarnwick frame\.\|(.*\|)?Search push button" || fail "Orca
 
 # Space, then Enter, on Search: Orca presents the report, and the focus stays on Search.
 first_line=$(grep -m 1 . "$here/data/report.txt")
+# the report on one line, as a braille display shows it
+report_line=$(tr -s '\n\t' '  ' <"$here/data/report.txt" | sed 's/^ //; s/ $//')
 for key in space Return; do
-  before=$(said | wc -l)
+  before=$(said | wc -l) before_braille=$(brailled | wc -l)
   xdotool key $key
   poll 5 said_after "$before" "$(sed 's/[.()+]/\\&/g' <<<"$first_line")" ||
     fail "Orca said on $key on Search: $(said | tail -n +$((before + 1)) | tr '\n' '|')"
+  if [ -n "$braille" ]; then
+    shown_in_braille() { brailled | tail -n +$((before_braille + 1)) | grep -qxF -- "$report_line"; }
+    poll 5 shown_in_braille ||
+      fail "Orca brailled on $key on Search: $(brailled | tail -n +$((before_braille + 1)) | tr '\n' '|')"
+  fi
   focused=$(/usr/bin/python3 "$here/a11y_check.py" --focused)
   [ "$focused" = "push button Search" ] || fail "after $key on Search the focus is on $focused"
 done

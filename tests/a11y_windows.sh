@@ -4,8 +4,9 @@
 # edit box's text): the memo named as on Linux by a hidden label before it, the credit line a
 # link by its caption whose default action opens it. From the keyboard: the credit line in the
 # tab chain, opened by Enter and Space, its focus shown. Under a high-contrast theme, the credit
-# line in the theme's link colour. Each report raised as a UI Automation notification: Wine has
-# none, so a stand-in UIAutomationCore.dll records them; without one the program goes on.
+# line in the theme's link colour. Each report raised as a UI Automation notification, only the
+# newest of a burst to be read: Wine has none, so a stand-in UIAutomationCore.dll records them;
+# without them, each report is an MSAA alert, as a screen reader's WinEvent hook sees it.
 # a11y_windows.sh WINDOWS-BIN-DIR SCRATCH-DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,8 +100,8 @@ for want in "off text=0000ff blue=$many hotlight=0" "on text=ffff00 blue=0 hotli
 done
 
 # Each press on Search raises a notification of the report on the memo, where UI Automation has
-# one; where it has none (Wine's own), or no UI Automation at all, or the call fails, the press
-# appends the report as ever and the program goes on.
+# one; where it has none (Wine's own), or no UI Automation at all, or the call fails, an alert
+# with the report. Either way the press appends the report as ever and the program goes on.
 system32="$WINEPREFIX/drive_c/windows/system32"
 builtin="$work/uiautomationcore.builtin"
 cp "$system32/uiautomationcore.dll" "$builtin"
@@ -118,6 +119,10 @@ for how in wine-own none stand-in stand-in-failing; do
     TARNWICK_UIA_RESULT="$([ $how = stand-in-failing ] && echo fail)" wine "$bin/tarnwick.exe"
   pid=$spawned
   W find >/dev/null || { fail "$how: no window"; continue; }
+  spawn env WINEDEBUG=-all wine "$bin/a11y_probe.exe" events 15 >"$work/events"
+  events_pid=$spawned
+  listening() { grep -q listening "$work/events"; }
+  poll 10 listening || fail "$how: the WinEvent hook did not start"
   for key in space Return; do
     xdotool key $key
     crlf "$here/data/report.txt" >>"$work/want"
@@ -126,10 +131,20 @@ for how in wine-own none stand-in stand-in-failing; do
   ! W box 0 >/dev/null 2>&1 || fail "$how: a message box: $(W box 0 | tr '\n' ' ')"
   case $how in
     stand-in*)
-      [ "$(cat "$work/uia.log" 2>/dev/null)" = "Edit 0 0 TextAdded $report
-Edit 0 0 TextAdded $report" ] || fail "$how: the notifications raised: $(cat "$work/uia.log" 2>/dev/null)" ;;
+      [ "$(cat "$work/uia.log" 2>/dev/null)" = "Edit 0 1 TextAdded $report
+Edit 0 1 TextAdded $report" ] || fail "$how: the notifications raised: $(cat "$work/uia.log" 2>/dev/null)" ;;
     *) [ ! -e "$work/uia.log" ] || fail "$how: a notification reached no stand-in, yet one was recorded" ;;
   esac
+  # role 8: ROLE_SYSTEM_ALERT
+  alerts="listening
+alert role=8 name=$report
+alert role=8 name=$report"
+  [ $how = stand-in ] && alerts=listening  # the notification alone: a reader would say it twice
+  two_alerts() { [ "$(cat "$work/events")" = "$alerts" ]; }
+  poll 5 two_alerts
+  kill "$events_pid" 2>/dev/null
+  ended "$events_pid"
+  [ "$(cat "$work/events")" = "$alerts" ] || fail "$how: the WinEvent hook saw: $(tr '\n' '|' <"$work/events")"
   W close
   ended "$pid"
   [ $? -ne 124 ] || fail "$how: the program runs on after WM_CLOSE"

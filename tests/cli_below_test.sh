@@ -31,15 +31,19 @@ run report 0 --smallest --size 4
   fail "--smallest --size 4: not the report of the set: $(head -3 "$work/report.out")"
 # Within a range: the set, or a message and exit 1 when there is none.
 expect $'1033,1093,1153\n' --smallest --digits 4 --size 3 --format csv
-while IFS='|' read -r args message; do
+table <<'CASES'
+--smallest --size 4 --below 1109|no set of 4 primes below 1109
+--smallest --size 4 --digits 3|no set of 4 3-digit primes below 1000
+CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r args message <<<"$row"
+  ran
   # shellcheck disable=SC2086
   run none 1 $args
   [ -s "$work/none.out" ] && fail "$args: wrote to standard output"
   grep -qxF "tarnwick-cli: $message" "$work/none.err" || fail "$args: $(cat "$work/none.err")"
-done <<'CASES'
---smallest --size 4 --below 1109|no set of 4 primes below 1109
---smallest --size 4 --digits 3|no set of 4 3-digit primes below 1000
-CASES
+done
+all_ran "no set below a bound"
 
 # Every prime below a bound: the sets with 3, 5 and 7, counted as listed, in
 # an order that does not depend on the number of workers.
@@ -54,13 +58,7 @@ grep -q '^5,17,29$' "$work/one.csv" || fail "--below 30000: no 5,17,29"
 expect $'0\n' --below 3 --size 2 --count
 
 # Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
-while IFS='|' read -r args names; do
-  # shellcheck disable=SC2086
-  run bad 2 $args
-  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
-  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
-done <<'CASES'
+table <<'CASES'
 --below 2|'2'
 --below x|'x'
 --below 4294967297|'4294967297'
@@ -70,6 +68,16 @@ done <<'CASES'
 --smallest --below 4294967296|--smallest takes --below up to 2147483648
 --distinct=yes|--distinct takes no value
 CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r args names <<<"$row"
+  ran
+  # shellcheck disable=SC2086
+  run bad 2 $args
+  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
+  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
+  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
+done
+all_ran "bad arguments"
 
 # The largest bound the sets are listed below is accepted, and refused for its memory.
 run memory 2 --below 2147483648 --format csv

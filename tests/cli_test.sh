@@ -21,7 +21,9 @@ cmp -s "$work/report.out" "$report" || fail "report: output differs from the win
 [ -s "$work/report.err" ] && fail "report: wrote to standard error"
 
 run version 0 --version
-[ "$(cat "$work/version.out")" = "tarnwick-cli 1.0.0.0" ] || fail "version: $(cat "$work/version.out")"
+# The release: the newest entry of the Debian changelog, which the package carries.
+release=$(sed -n '1s/^tarnwick (\([^)]*\)).*/\1/p' "$here/../debian/changelog")
+[ -n "$release" ] && [ "$(cat "$work/version.out")" = "tarnwick-cli $release" ] || fail "version: $(cat "$work/version.out")"
 
 run help 0 --help
 grep -q '^Usage: tarnwick-cli' "$work/help.out" || fail "help: no usage on standard output"
@@ -71,14 +73,7 @@ else
 fi
 
 # Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
-while IFS='|' read -r args names; do
-  # shellcheck disable=SC2086
-  run bad 2 $args
-  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
-  [ "$(grep -c '^tarnwick-cli: ' "$work/bad.err")" -eq 1 ] || fail "'$args': not one error line"
-  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
-done <<'CASES'
+table <<'CASES'
 --frobnicate|'--frobnicate'
 extra|'extra'
 --help extra|'extra'
@@ -96,6 +91,17 @@ extra|'extra'
 --no-progress=yes|--no-progress takes no value
 foo=bar|unknown argument 'foo=bar'
 CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r args names <<<"$row"
+  ran
+  # shellcheck disable=SC2086
+  run bad 2 $args
+  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
+  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
+  [ "$(grep -c '^tarnwick-cli: ' "$work/bad.err")" -eq 1 ] || fail "'$args': not one error line"
+  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
+done
+all_ran "bad arguments"
 
 # A value's raw bytes are shown escaped: the error stays one line and sends the terminal no
 # control sequence; well-formed UTF-8 is kept. The raw column is printf %b's input.
@@ -159,7 +165,13 @@ done
 have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
 limit="ulimit -v $(awk '/^MemAvailable:/ { printf "%d", $2 * 4 }' /proc/meminfo)"
 [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
-while read -r low high args; do
+table <<'CASES'
+300 500 --digits 8 --format csv
+80 120 --digits 8 --size 4 --format csv
+CASES
+for row in "${rows[@]}"; do
+  read -r low high args <<<"$row"
+  ran
   awk -v h="$have" -v l="$low" 'BEGIN { exit !(h < l) }' || continue
   # shellcheck disable=SC2086
   (eval "$limit" && exec "$cli" $args) >"$work/memory.out" 2>"$work/memory.err"
@@ -170,10 +182,8 @@ while read -r low high args; do
   awk -v n="${need:-0}" -v a="${avail:-0}" -v lo="$low" -v hi="$high" -v h="$have" \
     'BEGIN { exit !(n >= lo && n <= hi && a >= h / 2 && a <= h * 2) }' ||
     fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
-done <<'CASES'
-300 500 --digits 8 --format csv
-80 120 --digits 8 --size 4 --format csv
-CASES
+done
+all_ran "memory refusals"
 
 # Under limits on the address space (ulimit -v, -d; the sanitized build's shadow memory needs
 # the space) and on processes (prlimit --nproc, which binds users other than root), a run
@@ -226,7 +236,15 @@ CASES
 # the stop, from the signal to the exit, within its allowance: a seven-digit pair
 # graph's class takes over a gigabyte, which a busy machine takes its time to give
 # back, but seconds to build. TARNWICK_SLOWDOWN scales the allowance for a slower build.
-while read -r after allow args; do
+table <<'CASES'
+0.05 0.5 --digits 7 --size 3 --count
+1 0.5 --digits 7 --size 3 --count
+0.3 0.5 --digits 6 --size 2 --format csv
+1 1.5 --digits 7 --format csv
+CASES
+for row in "${rows[@]}"; do
+  read -r after allow args <<<"$row"
+  ran
   allow=$(awk -v a="$allow" -v s="${TARNWICK_SLOWDOWN:-1}" 'BEGIN { print a * s }')
   # shellcheck disable=SC2086
   spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
@@ -241,12 +259,8 @@ while read -r after allow args; do
   [ $rc -eq 130 ] || fail "Ctrl-C ($args): exit $rc, want 130"
   grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
-done <<'CASES'
-0.05 0.5 --digits 7 --size 3 --count
-1 0.5 --digits 7 --size 3 --count
-0.3 0.5 --digits 6 --size 2 --format csv
-1 1.5 --digits 7 --format csv
-CASES
+done
+all_ran "Ctrl-C"
 
 # A stop signal ends a run whose reader stalls (a full pipe no one reads): the blocked write
 # gives up within a second, and the run says the output is incomplete and fails. SIGHUP, a
@@ -324,7 +338,19 @@ if command -v script >/dev/null; then
   # empty.
   build=default
   [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || build=slow
-  while IFS='|' read -r runs to args rc lines pattern; do
+  table <<'CASES'
+default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
+default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
+default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
+slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$
+slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+CASES
+  for row in "${rows[@]}"; do
+    IFS='|' read -r runs to args rc lines pattern <<<"$row"
+    ran
     [ "$runs" = "$build" ] || continue
     log="$work/tty.log" out= shown="$work/tty.screen"
     [ "$to" = file ] && out=">$work/tty.out" shown="$work/tty.out"
@@ -339,16 +365,8 @@ if command -v script >/dev/null; then
     shares "$log" | awk 'NR > 1 && $1 < last { down = 1 } $1 > 0 && $1 < 100 { mid = 1 }
       { last = $1 } END { exit !(NR && !down && mid && last == 100) }' ||
       fail "terminal ($args): the bar did not grow to 100 %: $(shares "$log" | tr '\n' ' ')"
-  done <<'CASES'
-default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
-default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
-default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
-slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
-slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
-slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$
-slow|tty|--below 100000 --size 4 --format csv --jobs 1|0|10701|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
-CASES
+  done
+  all_ran "terminal runs"
 
   # Interrupted once the bar is there (or, without one, after three seconds): the message
   # is alone on the screen. --no-progress draws no bar.

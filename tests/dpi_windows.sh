@@ -50,6 +50,18 @@ P layout >"$work/pushed"
 quit
 P fonts 144 >"$work/fonts-changed" || fail "no fonts after WM_DPICHANGED in the helper"
 
+# After two presses the memo shows the newest report; a change keeps the line at its top.
+launch
+for press in 1 2; do xdotool key space; done
+two_reports() { [ "$(wine "$bin/wintest.exe" text Edit | grep -c 'Solution primes')" -eq 2 ]; }
+poll 5 two_reports || fail "two presses of Space did not append two reports"
+top=$(wine "$bin/wintest.exe" top)
+[ "${top:-0}" -gt 0 ] || fail "after two presses the memo's view starts at character ${top:-none}"
+P change 144 0 0 || fail "the helper could not deliver WM_DPICHANGED"
+[ "$(wine "$bin/wintest.exe" top)" = "$top" ] ||
+  fail "after the change the memo's top line starts at $(wine "$bin/wintest.exe" top), not at $top"
+quit
+
 # A fresh start at 144.
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 launch
@@ -72,6 +84,14 @@ cmp -s "$work/fonts-changed" "$work/fonts-fresh" ||
   fail "fonts after the change: $(tr '\n' ';' <"$work/fonts-changed") at a fresh start: $(tr '\n' ';' <"$work/fonts-fresh")"
 grep -q "credit height=-20 weight=700 underline=1 face=Arial" "$work/fonts-fresh" ||
   fail "the credit line's font at 144: $(grep credit "$work/fonts-fresh")"
+
+# A start at 240, where the window is wider than the screen: its top left on the work area
+# (the whole screen here), so that the title bar can be reached.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 240 /f >/dev/null 2>&1
+launch
+[ "$(field x "$work/layout")" -ge 0 ] && [ "$(field y "$work/layout")" -ge 0 ] ||
+  fail "at 240 on a screen too small for it the window is at $(head -n1 "$work/layout")"
+quit
 
 # Maximised and resized, unmanaged (Wine's own frame) and under a window manager: the
 # window on the screen keeps the layout's size, drawn as before.

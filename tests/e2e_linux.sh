@@ -92,8 +92,35 @@ for dpi in 120 144; do
   [ ! -s "$work/stderr" ] || fail "at $dpi pixels per inch the program said: $(head -c 300 "$work/stderr")"
 done
 
-# Under a window manager that reports its frame's extents, the frame is what is centred.
+# The user's own scale factors on a 96 PPI desktop: the global one times the screen's (1.25 x
+# 1.2 makes 144 PPI), and a browser started from the window gets them as they were given.
 echo "Xft.dpi: 96" | xrdb -merge
+mkdir -p "$work/envopener"
+cat >"$work/envopener/xdg-open" <<OPENER
+#!/bin/sh
+env | grep '^QT_.*SCAL' | sort >"$work/opener-env"
+OPENER
+chmod +x "$work/envopener/xdg-open"
+scales="QT_ENABLE_HIGHDPI_SCALING=1 QT_SCALE_FACTOR=1.25 QT_SCREEN_SCALE_FACTORS=1.2"
+spawn env PATH="$work/envopener:$PATH" $scales "$app"
+pid=$spawned
+if poll 20 shown; then
+  win=$(windows | head -n1)
+  window_at 144
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  [ "$WIDTH"x"$HEIGHT" = "$client" ] || fail "size ${WIDTH}x$HEIGHT with $scales, want $client (144 pixels per inch)"
+  click "$credit_cx" "$credit_cy"
+  poll 5 test -s "$work/opener-env" || fail "the credit line opened nothing with $scales"
+  [ "$(tr '\n' ' ' <"$work/opener-env")" = "$scales " ] ||
+    fail "the browser was started with $(tr '\n' ' ' <"$work/opener-env"), want $scales"
+  "$tools/xclose" "$win"
+  exits "$pid" 0 "the window with $scales"
+else
+  fail "no window with $scales"
+  ended "$pid"
+fi
+
+# Under a window manager that reports its frame's extents, the frame is what is centred.
 window_at 96
 start_wm
 spawn "$app"
@@ -102,30 +129,75 @@ centred() {  # centred SCREEN-SIZE FRAME-START FRAME-SIZE
   local off=$(($2 * 2 + $3 - $1))
   [ "$off" -ge -2 ] && [ "$off" -le 2 ]
 }
-# Reads the frame's place and size into $frame; true once it is centred.
-frame_centred() {
+# Reads the window's frame, once the window manager has framed it, into $frame_x, $frame_y,
+# $frame_w and $frame_h (its client area being $client_w x $client_h), and $frame.
+read_frame() {
   win=$(windows | head -n1)
   [ -n "$win" ] || return 1
   local left right top bottom X Y
   read -r left right top bottom < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed -n 's/.*= //; s/,//gp')
   [ -n "$bottom" ] || return 1
   eval "$(xwininfo -id "$win" | sed -n 's/^ *Absolute upper-left \([XY]\): *\(-\?[0-9]*\)/\1=\2/p')"
-  frame="$((X - left)),$((Y - top)) $((client_w + left + right))x$((client_h + top + bottom))"
-  centred 1280 $((X - left)) $((client_w + left + right)) &&
-    centred 1024 $((Y - top)) $((client_h + top + bottom))
+  frame_x=$((X - left)) frame_y=$((Y - top))
+  frame_w=$((client_w + left + right)) frame_h=$((client_h + top + bottom))
+  frame="$frame_x,$frame_y ${frame_w}x$frame_h"
 }
+frame_centred() { read_frame && centred 1280 "$frame_x" "$frame_w" && centred 1024 "$frame_y" "$frame_h"; }
 frame="none"
 poll 10 frame_centred || fail "the frame, at $frame, is not centred"
 "$tools/xclose" "$win"
 ended "$pid"
 
-# Without a display to show the window on: one line saying so, and exit code 1.
-for display in "" ":9999"; do
-  timeout 20 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$app" >"$work/stdout" 2>"$work/stderr"
+# A window larger than a small screen (1366x768 at 240 pixels per inch): its frame's top left
+# on the work area, so that the title bar and its buttons can be reached.
+start_xvfb 1366x768x24
+echo "Xft.dpi: 240" | xrdb -merge
+start_wm
+spawn "$app"
+pid=$spawned
+frame_on_screen() {
+  local work_x work_y
+  read_frame || return 1
+  read -r work_x work_y _ < <(xprop -root _NET_WORKAREA | sed -n 's/.*= //; s/,//gp')
+  [ "$frame_x" -ge "$work_x" ] && [ "$frame_y" -ge "$work_y" ]
+}
+frame_x=none frame_y=none
+poll 10 frame_on_screen || fail "on a screen too small for it, the frame's top left is at $frame_x,$frame_y"
+"$tools/xclose" "$win"
+ended "$pid"
+
+# Where the window cannot open, exit code 1 and a line a reason: no display, and with one, a
+# platform Qt does not have, named with the ones it has, a control character in the name
+# shown escaped. A case: DISPLAY|QT_QPA_PLATFORM|the lines, each as a letter: N no display,
+# U the unknown platform, E the one that would clear the terminal, A the platforms there are.
+clear=$'bo\e[2Jgus'
+declare -A line=([N]="tarnwick: no display to show the window on"
+  [U]='tarnwick: Could not find the Qt platform plugin "bogus" in ""'
+  [E]='tarnwick: Could not find the Qt platform plugin "bo\\e\[2jgus" in ""'
+  [A]="tarnwick: Available platform plugins are: .*\bxcb\b.*")
+cases=0
+while IFS='|' read -r display platform want; do
+  timeout 20 env -u WAYLAND_DISPLAY DISPLAY="$display" QT_QPA_PLATFORM="$platform" "$app" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null
   rc=$?
-  [ $rc -eq 1 ] || fail "exit code $rc with DISPLAY='$display', want 1"
-  [ "$(cat "$work/stderr")" = "tarnwick: no display to show the window on" ] ||
-    fail "with DISPLAY='$display' the program said: $(head -c 300 "$work/stderr")"
-  [ ! -s "$work/stdout" ] || fail "with DISPLAY='$display' the program wrote to standard output"
-done
+  case="with DISPLAY='$display' QT_QPA_PLATFORM=$(printf %q "$platform")"
+  [ $rc -eq 1 ] || fail "exit code $rc $case, want 1"
+  n=0
+  for letter in $want; do
+    n=$((n + 1))
+    sed -n "${n}p" "$work/stderr" | grep -qx -- "${line[$letter]}" ||
+      fail "$case, line $n is not '${line[$letter]}'"
+  done
+  [ "$(wc -l <"$work/stderr")" -eq $n ] || fail "$case the program said: $(head -c 500 "$work/stderr")"
+  [ ! -s "$work/stdout" ] || fail "$case the program wrote to standard output"
+  cases=$((cases + 1))
+done <<EOF
+||N
+:9999||N
+:9999|xcb|N
+$DISPLAY|bogus|U A
+:9999|bogus;xcb|U N A
+$DISPLAY|$clear|E A
+EOF
+[ $cases -eq 6 ] || fail "$cases of the 6 cases without a window ran"
 finish e2e_linux

@@ -211,7 +211,19 @@ grep -q "^wintest: cannot create the window Form1: .*[^.]$" "$work/unregistered.
 record=$(W version "$(winepath -w "$exe")")
 want_record="file=$version product=$version prerelease=1 translation=0409,1252 block040904E4=yes FileVersion=$version ProductVersion=$version"
 [ "$record" = "$want_record" ] || fail "version record: $record, want $want_record"
-wrestool -l "$exe" | grep -q -- "--type=14 --name='MAINICON'" || fail "no MAINICON icon group"
+# Its icon: every size Windows asks for at up to 200 % scaling, in 32-bit colour, the
+# largest as PNG (as Windows Vista and later read it).
+wrestool -x --type=14 --name=MAINICON "$exe" >"$work/icon.ico" 2>/dev/null || fail "no MAINICON icon group"
+images=$(python3 - "$work/icon.ico" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+for i in range(struct.unpack_from('<H', d, 4)[0]):
+    w, h, _, _, _, bits, _, at = struct.unpack_from('<BBBBHHII', d, 6 + 16 * i)
+    print('%dx%d:%d:%s' % (w or 256, h or 256, bits, 'png' if d[at:at + 4] == b'\x89PNG' else 'bmp'), end=' ')
+PY
+)
+want="16x16:32:bmp 24x24:32:bmp 32x32:32:bmp 48x48:32:bmp 64x64:32:bmp 128x128:32:bmp 256x256:32:png "
+[ "$images" = "$want" ] || fail "the icon's images: ${images:-none}, want $want"
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
 [ "$imports" = "GDI32.DLL KERNEL32.DLL MSVCRT.DLL SHELL32.DLL USER32.DLL " ] || fail "imports: $imports"
 finish e2e_windows

@@ -221,23 +221,22 @@ TEST(SmallestSetAnywhere, FindsTheKnownRows) {
   EXPECT_TRUE(SmallestSetAnywhere({.Size = 4}, 1024, {.Jobs = 2}).empty());
 }
 
-// A scan of the tasks other than the threads' own, as tarnwick-mpi's is, which
-// tries them in any order: here every task, the last first, on one tester.
-class TBackwardScan final : public TTaskScan {
+// A runner other than the threads', as tarnwick-mpi's is, which may take the
+// tasks in any order: here every task below End, the last first, on one worker.
+class TBackwardRunner final : public TRunner {
  public:
-  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
-    ++Scans;
-    const auto HasSet = Tasks.NewTester();
-    std::optional<std::size_t> First;
-    for (std::size_t t = Tasks.Weights.size(); t-- > 0;) {
-      if (HasSet(t)) First = t;
+  bool Run(TJob& Job, const TExploreOptions&) override {
+    ++Runs;
+    const auto Work = Job.NewWorker();
+    for (std::size_t t = Job.Weights.size(); t-- > 0;) {
+      if (t < Job.End.load()) Job.Finished(t, Work(t));
     }
-    return First;
+    return true;
   }
-  int Scans = 0;
+  int Runs = 0;
 };
 
-TEST(SmallestSet, IsTheSameWhateverScansTheTasks) {
+TEST(SmallestSet, IsTheSameWhateverRunsTheTasks) {
   const TFamily Families[] = {{.Size = 4, .Below = 1200},
                               {.Size = 4, .Below = 1109},  // none
                               {.Size = 3, .Below = 3000, .Distinct = true},
@@ -246,16 +245,16 @@ TEST(SmallestSet, IsTheSameWhateverScansTheTasks) {
   for (const TFamily& f : Families) {
     SCOPED_TRACE(std::to_string(f.Size) + " members, below " + std::to_string(f.Below) +
                  ", digits " + std::to_string(f.Digits));
-    TBackwardScan Scan;
-    EXPECT_EQ(SmallestSet(f, {.Jobs = 2, .Scan = &Scan}), SmallestSet(f, {.Jobs = 2}));
-    EXPECT_GT(Scan.Scans, 0);
+    TBackwardRunner Runner;
+    EXPECT_EQ(SmallestSet(f, {.Jobs = 2, .Runner = &Runner}), SmallestSet(f, {.Jobs = 2}));
+    EXPECT_GT(Runner.Runs, 0);
   }
   // four members: the bound grows to 2048, each bound scanned from where the last ended
   for (const int K : {2, 3, 4}) {
-    TBackwardScan Scan;
-    EXPECT_EQ(SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2, .Scan = &Scan}),
+    TBackwardRunner Runner;
+    EXPECT_EQ(SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2, .Runner = &Runner}),
               SmallestSetAnywhere({.Size = K}, MaxBelow, {.Jobs = 2}));
-    EXPECT_GT(Scan.Scans, 0);
+    EXPECT_GT(Runner.Runs, 0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "brute_force.h"
 #include "explorer.h"
 #include "list.h"
 #include "prime_search.h"
@@ -129,7 +130,7 @@ TEST_P(SmallFamilies, MatchTheReferenceInOrderAndCount) {
     EXPECT_EQ(CountFamily(f, {.Jobs = 2}), Want.size());
     EXPECT_EQ(CountFamily(f, {.Jobs = 1}), Want.size());
     if (Digits <= 2) {
-      EXPECT_EQ(CountFamilyPlainly(f), Want.size());
+      EXPECT_EQ(family::CountEverySet(f), Want.size());
     }
   }
 }

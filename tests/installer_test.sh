@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # The Windows downloads. The portable zip's contents; then the installer under Wine,
-# used as a person or a deployment tool would, each case in a fresh prefix:
+# used as a person or a deployment tool would (the registered command lines started with
+# CreateProcess, that one process waited for and its exit code read), each case in a fresh
+# prefix:
 #  1. all users: the wizard up to its licence page and cancelled; a silent install,
 #     the files, shortcut and uninstall entry it adds; the program started from it;
-#     a silent install over a running copy (closed and replaced) and over a copy that
-#     cannot be closed (exit 2, the old install intact); the uninstaller likewise;
-#     a silent uninstall after which the prefix is as it was;
-#  2. a custom folder: the wizard (asking to close a running Tarnwick first) and a
-#     silent reinstall keep it, the finish page starts the program; the uninstaller's
-#     wizard asks to close it too;
+#     silent installs over a running copy, a copy slow to close (both closed and
+#     replaced), a copy that stops answering and one that holds its file without a
+#     window (exit 2, the old install intact), while a portable copy elsewhere runs on;
+#     the entry's QuietUninstallString likewise, then done when it returns, after which
+#     the prefix is as it was;
+#  2. a folder of the user's choice: /D= values that name no folder, or one that cannot be
+#     written, refused with their codes and nothing written; the wizard (asking to close
+#     a running Tarnwick, then a program holding its file) and a silent reinstall keep
+#     the folder, the finish page starts the program through the shell; a second setup
+#     while one runs; the uninstaller's wizard; the folders the install made are gone;
 #  3. the current user only (/CurrentUser): under %LOCALAPPDATA%\Programs and HKCU,
-#     upgraded in place by a plain /S, removed by the entry's QuietUninstallString.
+#     upgraded in place by a plain /S, never doubled by /AllUsers; no downgrade without
+#     /AllowDowngrade; with both modes installed each entry's QuietUninstallString removes
+#     its own copy only; with Temp on another drive, 3010 and the rest gone at the restart.
 # installer_test.sh WINDOWS-BUILD-DIR SCRATCH-DIR VERSION HOMEPAGE
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -29,7 +37,19 @@ unzip -Z1 "$zip" | sort >"$work/zip" || fail "the zip cannot be read"
 # Some zip writers list no folder entry; a folder entry is not a file the user sees.
 grep -qx "$name/" "$work/zip" || { echo "$name/" >>"$work/zip"; sort -o "$work/zip" "$work/zip"; }
 cmp -s "$work/zip" "$work/want.zip" || fail "the zip holds: $(tr '\n' ' ' <"$work/zip")"
-unzip -p "$zip" "$name/tarnwick.exe" | cmp -s - "$exe" || fail "the zip's tarnwick.exe is not the one built"
+# same_program FILE: FILE is the program built, but for the signature a build given a
+# certificate adds (cmake/sign.cmake.in; removing it gives back the built bytes).
+same_program() {
+  rm -f "$work/sig" "$work/unsigned.exe"  # osslsigncode writes no file that is there already
+  if osslsigncode extract-signature -in "$1" -out "$work/sig" >/dev/null 2>&1; then
+    osslsigncode remove-signature -in "$1" -out "$work/unsigned.exe" >/dev/null 2>&1 &&
+      cmp -s "$work/unsigned.exe" "$exe"
+  else
+    cmp -s "$1" "$exe"
+  fi
+}
+unzip -p "$zip" "$name/tarnwick.exe" >"$work/carried.exe"
+same_program "$work/carried.exe" || fail "the zip's tarnwick.exe is not the one built"
 # Its text files end each line with CR LF, as Notepad on any Windows shows them.
 crlf() { sed 's/$/\r/' "$1"; }
 unzip -p "$zip" "$name/LICENSE.txt" | cmp -s - <(crlf "$here/../LICENSE") ||
@@ -57,6 +77,14 @@ fresh_prefix() {
 drive="$WINEPREFIX/drive_c"
 
 W() { wine "$build/bin/wintest.exe" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# deploy WHAT EXPECTED COMMAND-LINE: runs the command line as a deployment tool does and
+# fails unless that process's exit code (all of it, as the tool reads it) is EXPECTED.
+deploy() {
+  local got
+  got=$(W run "$3" </dev/null)
+  [ "$got" = "$2" ] || fail "$1: exit code ${got:-none}, want $2 ($3)"
+}
+setup_line() { printf '"%s" %s' "$(winepath -w "$setup")" "$*"; }
 win() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 pf='C:\Program Files\Tarnwick'
@@ -109,8 +137,9 @@ entry() {
   wine reg query "$1\\$key" 2>/dev/null | tr -d '\r' |
     sed -n 's/^    \([^ ].*[^ ]\)    \(REG_[A-Z_]*\)    \(.*\)$/\1|\2|\3/p' | sort
 }
-# check_entry HIVE FOLDER UNIXFOLDER: the entry has exactly the documented values for an
-# install in FOLDER, and the size it states is the files' size in KiB.
+# check_entry HIVE FOLDER UNIXFOLDER CREATED: the entry has exactly the documented values for
+# an install in FOLDER that made the folders from CREATED down, and the size it states is
+# the files' size in KiB.
 check_entry() {
   entry "$1" >"$work/entry"
   sort >"$work/want.entry" <<EOF
@@ -119,11 +148,12 @@ DisplayVersion|REG_SZ|$version
 Publisher|REG_SZ|The Tarnwick project
 DisplayIcon|REG_SZ|$2\\tarnwick.exe
 InstallLocation|REG_SZ|$2
-UninstallString|REG_SZ|"$2\\Uninstall.exe"
-QuietUninstallString|REG_SZ|"$2\\Uninstall.exe" /S
+UninstallString|REG_SZ|"$2\\Uninstall.exe" _?=$2
+QuietUninstallString|REG_SZ|"$2\\Uninstall.exe" /S _?=$2
 URLInfoAbout|REG_SZ|$homepage
 NoModify|REG_DWORD|0x1
 NoRepair|REG_DWORD|0x1
+CreatedFolder|REG_SZ|$4
 EOF
   grep -v '^EstimatedSize|' "$work/entry" | diff "$work/want.entry" - >"$work/diff" ||
     fail "the $1 uninstall entry differs: $(cat "$work/diff")"
@@ -141,7 +171,7 @@ installed() {
   for f in tarnwick.exe LICENSE.txt Uninstall.exe; do
     [ -f "$1/$f" ] || fail "the install has no $f in $1"
   done
-  cmp -s "$1/tarnwick.exe" "$exe" || fail "the installed tarnwick.exe is not the one built"
+  same_program "$1/tarnwick.exe" || fail "the installed tarnwick.exe is not the one built"
 }
 # shortcut LNK FOLDER: the Start-menu shortcut starts FOLDER's program with its icon.
 shortcut() {
@@ -149,21 +179,30 @@ shortcut() {
   got=$(W shortcut "$(winepath -w "$1")")
   [ "$got" = "target=$2\\tarnwick.exe icon=$2\\tarnwick.exe,0" ] || fail "the shortcut: $got"
 }
-# run_tarnwick WINDOWS-PATH: starts the program; it shows its window (pid in $tarnwick).
+# run_tarnwick WINDOWS-PATH [COUNT]: starts the program; it shows its window, one of COUNT
+# (1) shown by programs titled Tarnwick (pid in $tarnwick).
 run_tarnwick() {
   spawn wine "$1"
   tarnwick=$spawned
-  local found
-  found=$(W find) || { fail "$1 shows no window titled Tarnwick"; return 1; }
-  case $found in count=1\ *) ;; *) fail "windows found: $found" ;; esac
+  shows() { W find >"$work/found" && grep -q "^count=${2:-1} " "$work/found"; }
+  poll 20 shows "$@" || fail "$1 shows no window titled Tarnwick: $(cat "$work/found")"
 }
 running() { kill -0 "$1" 2>/dev/null; }
-# hold FOLDER: a stand-in for a Tarnwick that cannot be closed runs as FOLDER's
-# tarnwick.exe, holding the file (pid in $holder).
-hold() {
-  spawn wine "$1\\tarnwick.exe" hold 120 >"$work/held"
+# stand_in UNIXFOLDER WINDOWS-FOLDER KIND SECONDS: a stand-in runs as the folder's
+# tarnwick.exe (pid in $holder): "hold" holds the file without a window, "slow" shows
+# Tarnwick's window and takes SECONDS to close, "hung" shows it and stops answering.
+stand_in() {
+  cp "$build/bin/wintest.exe" "$1/tarnwick.exe"
+  spawn wine "$2\\tarnwick.exe" "$3" "$4" >"$work/held"
   holder=$spawned
-  poll 20 grep -q holding "$work/held" || fail "the stand-in did not start"
+  poll 20 grep -qE 'holding|shown' "$work/held" || fail "the stand-in ($3) did not start"
+}
+# The zip's program run from a folder of its own: no install or uninstall may close it.
+portable() {
+  mkdir -p "$drive/Portable"
+  cp "$work/carried.exe" "$drive/Portable/tarnwick.exe"
+  run_tarnwick 'C:\Portable\tarnwick.exe' "${1:-1}"
+  portable_pid=$tarnwick
 }
 
 #--- 1. For all users -----------------------------------------------------------------
@@ -192,21 +231,21 @@ poll 10 asks || fail "Cancel did not ask to confirm"
 xdotool key Return
 exits "$wizard" 1 "the wizard cancelled"
 
-timeout 60 wine "$setup" /S || fail "the silent install failed ($?)"
+deploy "the silent install" 0 "$(setup_line /S)"
 installed "$unixdir"
 # The files it adds: the program's folder and one shortcut, no Uninstall shortcut.
 added "$work/before" "./Program Files/Tarnwick" "./Program Files/Tarnwick/LICENSE.txt" \
   "./Program Files/Tarnwick/Uninstall.exe" "./Program Files/Tarnwick/tarnwick.exe" \
   "./$all_menu/Tarnwick.lnk"
 # The installer and the uninstaller show the program's icon (Explorer, Apps and features).
-icon() { wrestool -x --raw --type=3 "$1" 2>/dev/null; }  # the images, exactly as stored
+icon() { wrestool -x --type=14 "$1" 2>/dev/null; }  # the icon group as an .ico: every image, in order
 for f in "$setup" "$unixdir/Uninstall.exe"; do
   icon "$f" >"$work/icon" && [ -s "$work/icon" ] && icon "$exe" | cmp -s - "$work/icon" ||
     fail "$(basename "$f") shows another icon"
 done
 dpi_aware "$unixdir/Uninstall.exe" || fail "the uninstaller's manifest does not declare it DPI-aware"
 shortcut "$drive/$all_menu/Tarnwick.lnk" "$dir"
-check_entry HKLM "$dir" "$unixdir"
+check_entry HKLM "$dir" "$unixdir" "$dir"
 no_entry HKCU
 
 # The installed program starts, shows its window and closes cleanly.
@@ -214,47 +253,55 @@ run_tarnwick "$dir\\tarnwick.exe"
 W close || fail "could not ask the window to close"
 exits "$tarnwick" 0 "the installed program after WM_CLOSE"
 
-# A silent install over a running copy closes it and replaces it: an older tarnwick.exe
-# (the same with bytes appended) runs while it installs.
+# A portable copy runs elsewhere throughout; a silent install over a running copy closes
+# that one only and replaces it: an older tarnwick.exe (the same with bytes appended).
+portable
 echo older >>"$unixdir/tarnwick.exe"
-run_tarnwick "$dir\\tarnwick.exe"
-timeout 60 wine "$setup" /S
-rc=$?
-[ $rc -eq 0 ] || fail "the install over a running copy exited with $rc, want 0 (closed and replaced)"
+run_tarnwick "$dir\\tarnwick.exe" 2
+deploy "the install over a running copy (closed and replaced)" 0 "$(setup_line /S)"
 ! running "$tarnwick" || fail "the install left the running copy running"
-cmp -s "$unixdir/tarnwick.exe" "$exe" || fail "the install over a running copy did not replace it"
+same_program "$unixdir/tarnwick.exe" || fail "the install over a running copy did not replace it"
 exits "$tarnwick" 0 "the copy the install closed"
+# A copy that takes a few seconds to close is waited for.
+stand_in "$unixdir" "$dir" slow 3
+deploy "the install over a copy slow to close" 0 "$(setup_line /S)"
+same_program "$unixdir/tarnwick.exe" || fail "the install over a copy slow to close did not replace it"
+exits "$holder" 0 "the copy slow to close"
 
-# A copy that does not close: the install stops with exit code 2 before it changes
-# anything (the licence, marked here, is not rewritten), and the entry stays.
-cp "$build/bin/wintest.exe" "$unixdir/tarnwick.exe"
+# Copies that do not close, one that stops answering and one without a window: the install
+# stops with exit code 2 before it changes anything (the licence, marked here, is not
+# rewritten), and the entry stays; the entry's uninstall command likewise.
 echo marked >>"$unixdir/LICENSE.txt"
 cp "$unixdir/LICENSE.txt" "$work/licence.marked"
 entry HKLM >"$work/entry.held"
-hold "$dir"
-timeout 60 wine "$setup" /S
-rc=$?
-[ $rc -eq 2 ] || fail "the install over a copy that stays running exited with $rc, want 2"
-cmp -s "$unixdir/tarnwick.exe" "$build/bin/wintest.exe" && cmp -s "$unixdir/LICENSE.txt" "$work/licence.marked" ||
-  fail "the install that stopped changed the old install's files"
-entry HKLM | cmp -s - "$work/entry.held" || fail "the install that stopped changed the old entry"
-# The uninstaller likewise (run in place with _?= it waits and returns its exit code).
-W run "\"$dir\\Uninstall.exe\" /S _?=$dir"
-rc=$?
-[ $rc -eq 2 ] || fail "the uninstall of a copy that stays running exited with $rc, want 2"
-[ -f "$unixdir/LICENSE.txt" ] && [ -f "$unixdir/Uninstall.exe" ] && [ -f "$drive/$all_menu/Tarnwick.lnk" ] &&
-  entry HKLM | cmp -s - "$work/entry.held" || fail "the uninstall that stopped removed parts of the install"
-ended "$holder" 0 >/dev/null
+quiet=$(entry HKLM | sed -n 's/^QuietUninstallString|REG_SZ|//p')
+for kind in hung hold; do
+  stand_in "$unixdir" "$dir" $kind 120
+  cp "$unixdir/tarnwick.exe" "$work/stand-in.exe"
+  started=$SECONDS
+  deploy "the install over a copy that stays running ($kind)" 2 "$(setup_line /S)"
+  echo "the install gave up on the $kind copy after $((SECONDS - started)) s"
+  deploy "the uninstall of a copy that stays running ($kind)" 2 "$quiet"
+  cmp -s "$unixdir/tarnwick.exe" "$work/stand-in.exe" && cmp -s "$unixdir/LICENSE.txt" "$work/licence.marked" &&
+    [ -f "$unixdir/Uninstall.exe" ] && [ -f "$drive/$all_menu/Tarnwick.lnk" ] &&
+    entry HKLM | cmp -s - "$work/entry.held" || fail "a setup that stopped ($kind) changed the install"
+  ended "$holder" 0 >/dev/null
+done
+running "$portable_pid" || fail "the installs closed the portable copy"
 
-# The uninstaller as Apps and features starts it, over a running Tarnwick: it hands over
-# to its copy and returns; the copy closes the program and removes everything.
-timeout 60 wine "$setup" /S || fail "the repair install failed ($?)"
-run_tarnwick "$dir\\tarnwick.exe"
-wine "$dir\\Uninstall.exe" /S || fail "the silent uninstall failed ($?)"
-gone() { [ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ]; }
-poll 30 gone || fail "the uninstaller left $dir or its entry"
+# The entry's QuietUninstallString as a deployment tool runs it, over a running Tarnwick:
+# when that process returns 0, everything is gone.
+deploy "the repair install" 0 "$(setup_line /S)"
+run_tarnwick "$dir\\tarnwick.exe" 2
+deploy "the entry's QuietUninstallString" 0 "$quiet"
+[ ! -e "$unixdir" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ] ||
+  fail "the uninstall returned with $dir, its entry or its shortcut still there"
 exits "$tarnwick" 0 "the copy the uninstaller closed"
-# every Wine process, the uninstaller's copy too, has ended
+running "$portable_pid" || fail "the uninstall closed the portable copy"
+W close  # the portable copy, the only Tarnwick left
+exits "$portable_pid" 0 "the portable copy"
+rm -r "$drive/Portable"
+# every Wine process has ended
 timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
 
@@ -262,44 +309,86 @@ unchanged "$work/before"
 fresh_prefix custom
 dir='C:\Apps\Tarnwick'
 unixdir="$drive/Apps/Tarnwick"
-timeout 60 wine "$setup" /S "/D=$dir" || fail "the install to $dir failed ($?)"
+# Folders that cannot be installed to: refused, with nothing written. R: is a drive where
+# nothing can be written, even by root.
+ln -s /proc "$WINEPREFIX/dosdevices/r:"
+touch "$drive/a-file"
+snapshot "$work/before"
+ran=0
+while IFS='|' read -r code folder; do
+  deploy "the install to /D=$folder" "$code" "$(setup_line /S "/D=$folder")"
+  ran=$((ran + 1))
+done <<EOF_FOLDERS
+267|"$dir"
+267|C:\\a-file
+267|C:\\a-file\\Tarnwick
+267|Q:\\Tarnwick
+267|Apps\\Tarnwick
+267|C:\\Apps\\Tar|nwick
+5|R:\\Tarnwick
+EOF_FOLDERS
+[ $ran -eq 7 ] || fail "$ran of the 7 folders were tried"
+timeout 30 wineserver -w
+unchanged "$work/before"
+
+deploy "the install to $dir" 0 "$(setup_line /S "/D=$dir")"
 installed "$unixdir"
+check_entry HKLM "$dir" "$unixdir" 'C:\Apps'
+# Another folder while it is installed there: refused, one copy kept.
+deploy "a second copy in another folder" 183 "$(setup_line /S '/D=C:\Other\Tarnwick')"
+[ ! -e "$drive/Other" ] || fail "the refused install made C:\\Other"
 # The wizard offers the folder in use, and installs for all users again (the choice its
-# page offers an administrator); its last page starts the program.
+# page offers an administrator); a second setup meanwhile waits, then gives up with 1618.
 run_tarnwick "$dir\\tarnwick.exe"
 spawn wine "$setup"
 wizard=$spawned
 poll 10 page_has "Static: Welcome to Tarnwick Setup" || fail "no welcome page: $(cat "$work/page")"
+deploy "a second setup while the wizard runs" 1618 "$(setup_line /S)"
 xdotool key Return
 poll 10 page_has "Static: License Agreement" && xdotool key Return
 poll 10 page_has "Button: Install for anyone using this computer" &&
   page_has "Button: Install just for me" || fail "no page to choose for whom: $(cat "$work/page")"
 xdotool key Return
 poll 10 page_has "Edit: $dir" || fail "the wizard offers another folder: $(grep Edit "$work/page")"
-# Tarnwick runs: Install asks to close it, and goes on once it is closed.
+# Tarnwick runs: Install asks to close it; once closed, a program that still holds its
+# file is named as such; once it ends, the install goes on.
 xdotool key Return
 poll 30 page_has "Static: Tarnwick is running. Close it and press Retry." ||
   fail "the wizard did not ask to close Tarnwick: $(cat "$work/page")"
 W close
 exits "$tarnwick" 0 "Tarnwick closed while the wizard waits"
+stand_in "$unixdir" "$dir" hold 120
+xdotool key Return
+poll 30 page_has "Static: tarnwick.exe is in use by another program. Close it and press Retry." ||
+  fail "the wizard did not say the file is in use: $(cat "$work/page")"
+ended "$holder" 0 >/dev/null
 xdotool key Return
 poll 30 page_has "Button: Run Tarnwick" || fail "the finish page has no Run Tarnwick box: $(cat "$work/page")"
+# The program it starts runs as the signed-in user, through the shell, not as the
+# (possibly elevated) installer's child.
+installer_pids=$(W pids "$(basename "$setup")")
 xdotool key Return
-W find >/dev/null || fail "Finish with Run Tarnwick checked did not start the program"
+poll 10 W find >/dev/null || fail "Finish with Run Tarnwick checked did not start the program"
+parent=$(W parent)
+[ -n "$installer_pids" ] && ! grep -qx "$parent" <<<"$installer_pids" ||
+  fail "the finish page started Tarnwick as the installer's child ($parent; installer $installer_pids)"
 W close
 exits "$wizard" 0 "the wizard's install"
 # A silent reinstall without /D= goes there too: one copy, one entry, one shortcut.
-timeout 60 wine "$setup" /S || fail "the silent reinstall failed ($?)"
+deploy "the silent reinstall" 0 "$(setup_line /S)"
 installed "$unixdir"
 [ ! -e "$drive/Program Files/Tarnwick" ] || fail "the reinstall made a second copy in $pf"
-check_entry HKLM "$dir" "$unixdir"
+check_entry HKLM "$dir" "$unixdir" 'C:\Apps'
 no_entry HKCU
 ls "$drive/$all_menu" | grep -i tarnwick >"$work/menu"
 [ "$(cat "$work/menu")" = Tarnwick.lnk ] || fail "the Start menu holds: $(cat "$work/menu")"
 shortcut "$drive/$all_menu/Tarnwick.lnk" "$dir"
-# The uninstaller's wizard over a running Tarnwick asks the same, then removes it all.
+# The uninstaller's wizard, as Apps and features starts it, over a running Tarnwick asks
+# the same, then removes it all, C:\Apps, which the install made, too.
 run_tarnwick "$dir\\tarnwick.exe"
-wine "$dir\\Uninstall.exe" || fail "the uninstaller did not start ($?)"
+uninstall=$(entry HKLM | sed -n 's/^UninstallString|REG_SZ|//p')
+spawn W run "$uninstall" </dev/null >/dev/null
+uninstaller=$spawned
 un_has() { W texts "Tarnwick Uninstall" >"$work/page" && grep -qxF "$1" "$work/page"; }
 poll 20 un_has "Button: &Uninstall" || fail "no uninstall page: $(cat "$work/page")"
 xdotool key Return
@@ -308,8 +397,13 @@ poll 30 un_has "Static: Tarnwick is running. Close it and press Retry." ||
 W close
 exits "$tarnwick" 0 "Tarnwick closed while the uninstaller waits"
 xdotool key Return
-poll 30 un_has "Button: &Close" && xdotool key Return
-poll 30 gone || fail "the uninstaller's wizard left $dir, its entry or its shortcut"
+poll 30 un_has "Static: Uninstallation Complete" || fail "the uninstaller did not finish: $(cat "$work/page")"
+xdotool key Return
+exits "$uninstaller" 0 "the uninstaller's wizard"
+[ ! -e "$drive/Apps" ] && [ -z "$(entry HKLM)" ] && [ ! -e "$drive/$all_menu/Tarnwick.lnk" ] ||
+  fail "the uninstaller's wizard left C:\\Apps, its entry or its shortcut"
+timeout 30 wineserver -w
+unchanged "$work/before"
 
 #--- 3. The current user only ---------------------------------------------------------
 fresh_prefix user
@@ -322,24 +416,57 @@ dir="$local\\Programs\\Tarnwick"
 unixdir=$(winepath -u "$dir")
 unixdir=${unixdir%/}
 menu="$(winepath -u "$appdata")/Microsoft/Windows/Start Menu/Programs"
-timeout 60 wine "$setup" /CurrentUser /S || fail "the per-user install failed ($?)"
+deploy "the per-user install" 0 "$(setup_line /CurrentUser /S)"
 installed "$unixdir"
-check_entry HKCU "$dir" "$unixdir"
+check_entry HKCU "$dir" "$unixdir" "$dir"
 no_entry HKLM
 rel() { realpath --relative-to="$drive" "$1" | sed 's|^|./|'; }
 added "$work/before" "$(rel "$unixdir")" "$(rel "$unixdir")/LICENSE.txt" "$(rel "$unixdir")/Uninstall.exe" \
   "$(rel "$unixdir")/tarnwick.exe" "$(rel "$menu")/Tarnwick.lnk"
 shortcut "$menu/Tarnwick.lnk" "$dir"
-# Run again by an administrator without /CurrentUser, it upgrades the per-user install.
-timeout 60 wine "$setup" /S || fail "the per-user reinstall failed ($?)"
+# Run again by an administrator without /CurrentUser, it upgrades the per-user install;
+# with /AllUsers it refuses to make a second copy.
+deploy "the per-user reinstall" 0 "$(setup_line /S)"
+deploy "an all-users install over the per-user one" 183 "$(setup_line /AllUsers /S)"
 no_entry HKLM
-check_entry HKCU "$dir" "$unixdir"
-[ ! -e "$drive/Program Files/Tarnwick" ] || fail "the per-user reinstall made a copy in $pf"
-# A deployment tool removes it with the entry's QuietUninstallString.
-quiet=$(entry HKCU | sed -n 's/^QuietUninstallString|REG_SZ|//p')
-W run "$quiet" || fail "$quiet failed ($?)"
-poll 30 bash -c "[ ! -e '$unixdir' ]" || fail "the per-user uninstall left $dir"
+check_entry HKCU "$dir" "$unixdir" "$dir"
+[ ! -e "$drive/Program Files/Tarnwick" ] || fail "a reinstall made a copy in $pf"
+# A newer version installed: not replaced without /AllowDowngrade.
+wine reg add "HKCU\\$key" /v DisplayVersion /d 99.0.0.0 /f >/dev/null 2>&1
+deploy "a downgrade" 1638 "$(setup_line /S)"
+entry HKCU | grep -qx 'DisplayVersion|REG_SZ|99.0.0.0' || fail "the refused downgrade changed the entry"
+deploy "a downgrade with /AllowDowngrade" 0 "$(setup_line /S /AllowDowngrade)"
+check_entry HKCU "$dir" "$unixdir" "$dir"
+
+# Both modes installed (as an older setup could leave them): each entry's command removes
+# its own copy and entry only.
+wine reg export "HKCU\\$key" "$work/user-entry.reg" /y >/dev/null 2>&1
+wine reg delete "HKCU\\$key" /f >/dev/null 2>&1
+deploy "the all-users install beside it" 0 "$(setup_line /AllUsers /S)"
+wine reg import "$work/user-entry.reg" >/dev/null 2>&1
+check_entry HKLM "$pf" "$drive/Program Files/Tarnwick" "$pf"
+deploy "the per-user QuietUninstallString" 0 "$(entry HKCU | sed -n 's/^QuietUninstallString|REG_SZ|//p')"
+[ ! -e "$unixdir" ] && [ ! -e "$menu/Tarnwick.lnk" ] || fail "the per-user uninstall left its copy"
+no_entry HKCU
+check_entry HKLM "$pf" "$drive/Program Files/Tarnwick" "$pf"
+[ -f "$drive/$all_menu/Tarnwick.lnk" ] || fail "the per-user uninstall removed the all-users shortcut"
+deploy "the all-users QuietUninstallString" 0 "$(entry HKLM | sed -n 's/^QuietUninstallString|REG_SZ|//p')"
 timeout 30 wineserver -w || fail "Wine programs still ran 30 s after the uninstall"
 unchanged "$work/before"
+
+# Temp on a drive of another file system, where the uninstaller cannot move its own file:
+# it leaves that and the folder to the next restart, and says so with 3010.
+other=$(mktemp -d /dev/shm/tarnwick-temp.XXXXXX)
+mkdir "$other/Temp"
+ln -s "$other" "$WINEPREFIX/dosdevices/t:"
+deploy "the install before Temp moves" 0 "$(setup_line /AllUsers /S)"
+for var in TEMP TMP; do wine reg add 'HKCU\Environment' /v $var /d 'T:\Temp' /f >/dev/null 2>&1; done
+deploy "the uninstall with Temp on another drive" 3010 "$(entry HKLM | sed -n 's/^QuietUninstallString|REG_SZ|//p')"
+[ "$(ls -A "$drive/Program Files/Tarnwick" 2>&1)" = Uninstall.exe ] && [ -z "$(entry HKLM)" ] ||
+  fail "before the restart: $(ls -A "$drive/Program Files/Tarnwick" 2>&1), entry: $(entry HKLM | head -n 1)"
+timeout 30 wineboot -r >/dev/null 2>&1
+timeout 30 wineserver -w
+[ ! -e "$drive/Program Files/Tarnwick" ] || fail "the restart left $pf"
+rm -rf "$other"
 
 finish windows_installer

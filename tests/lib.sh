@@ -11,6 +11,12 @@
 #                        one's), or 124 when it ran on and was killed; it leaves the stack
 #   exits PID CODE WHAT  as ended, and a failure naming WHAT unless PID ended by itself
 #                        with exit code CODE
+#   table                reads a table of cases, a line each, from standard input (a here-
+#                        document) into the array rows, for a `for row in "${rows[@]}"` loop:
+#                        the cases' commands then cannot swallow the table (mpirun and ssh
+#                        read their standard input)
+#   ran                  counts a case of the table as taken (first in the loop's body)
+#   all_ran WHAT         a failure naming WHAT unless every case of the table was taken
 #   start_xvfb WxHxD     a private X server; exports DISPLAY
 #   start_wm             a window manager reporting frame extents, once it manages
 #   start_buses          a session bus and the accessibility bus on it
@@ -53,6 +59,15 @@ detach bash -c '
 watcher_pid=$spawned
 
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+table() {
+  mapfile -t rows
+  table_rows=${#rows[@]} table_ran=0
+}
+ran() { table_ran=$((table_ran + 1)); }
+all_ran() {
+  [ "$table_ran" -eq "$table_rows" ] || fail "$1: $table_ran of the $table_rows cases were taken"
+}
 
 finish() {
   if [ "$fails" -eq 0 ]; then echo "$1: all checks passed"; fi

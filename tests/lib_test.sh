@@ -31,7 +31,18 @@ esac
 SCRIPT
 
 # END|SIGNAL sent to the script (none: it ends itself)|how the runner sends it|the folder kept
-while IFS='|' read -r end signal how kept; do
+table <<'CASES'
+pass|||no
+fail|||yes
+error|||yes
+wait|INT||yes
+wait|TERM||yes
+wait|INT|group|yes
+wait|KILL|tree|yes
+CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r end signal how kept <<<"$row"
+  ran
   at="$work/$end-$signal-$how"
   # In a process group of its own, as a terminal's foreground job or a runner's test, and
   # taking Ctrl-C as they do (a job started with & ignores it).
@@ -56,13 +67,6 @@ while IFS='|' read -r end signal how kept; do
   else
     [ ! -e "$folder" ] || fail "$end: the work folder of a passing run is kept"
   fi
-done <<'CASES'
-pass|||no
-fail|||yes
-error|||yes
-wait|INT||yes
-wait|TERM||yes
-wait|INT|group|yes
-wait|KILL|tree|yes
-CASES
+done
+all_ran "endings"
 finish lib

@@ -48,11 +48,9 @@ sed -i 's/<!-- The layout/<!-- Edited here. The layout/' "$tree/res/tarnwick.man
 make_exe "after the manifest change"
 wrestool -x --raw --type=24 "$exe" | grep -q 'Edited here' || fail "after the manifest change: the exe keeps the old manifest"
 
-# Another icon: the same picture in 32-bit colour instead of 16 colours.
-if icotool -c -b 32 -o "$tree/res/MAINICON.ico" "$tree/res/MAINICON.png"; then
-  make_exe "after the icon change"
-  [ "$(icon_sum)" != "$old_icon" ] || fail "after the icon change: the exe keeps the old icon"
-else
-  fail "could not write the other icon"
-fi
+# Another icon: the drawing's tile in another colour.
+sed -i 's/^\(NAVY, .* = \)(0, 0, 128)/\1(0, 0, 96)/' "$tree/tools/draw_icon.py"
+grep -q '^NAVY, .* = (0, 0, 96)' "$tree/tools/draw_icon.py" || fail "could not change the drawing's colour"
+make_exe "after the icon change"
+[ "$(icon_sum)" != "$old_icon" ] || fail "after the icon change: the exe keeps the old icon"
 finish resource_rebuild

@@ -53,6 +53,14 @@ for run in window all; do
 done
 grep -qw wine <<<"$(installed window)" && fail "window: installs the test tools too: $(installed window)"
 grep -qw wine <<<"$(installed all)" || fail "all: leaves out the test tools: $(installed all)"
+# make deb's section: the Build-Depends and debhelper, none of the test toolchain.
+SUDO_MAY=yes setup deb "$work/bin:$work/sudo" deb || fail "deb: exit $?: $(cat "$work/deb.err")"
+grep -q -- '--no-install-recommends .*debhelper.*libopenmpi-dev.*qt6-base-dev' <<<"$(installed deb)" ||
+  fail "deb: the install lacks the build's packages: $(cat "$work/deb.apt")"
+grep -qwE 'wine|g\+\+-mingw-w64-x86-64|nsis|orca|weston' <<<"$(installed deb)" &&
+  fail "deb: installs the test tools too: $(installed deb)"
+setup unknown "$work/bin" nonesuch && fail "an unknown section: exit 0"
+grep -q 'window.*deb' "$work/unknown.err" || fail "an unknown section: $(cat "$work/unknown.err")"
 
 # No sudo at all, or sudo that may not be used (no terminal here): the command, exit 1,
 # and none of sudo's own messages.

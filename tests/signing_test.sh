@@ -15,6 +15,7 @@ name=tarnwick-$version-win64
 # Unsigned without the setting.
 unzip -p "$plain/$name.zip" "$name/tarnwick.exe" >"$work/plain.exe"
 for f in "$work/plain.exe" "$plain/$name.exe"; do
+  rm -f "$work/sig"  # osslsigncode writes no file that is there already
   ! osslsigncode extract-signature -in "$f" -out "$work/sig" >/dev/null 2>&1 ||
     fail "$(basename "$f") is signed by a build given no certificate"
 done

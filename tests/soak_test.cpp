@@ -1,16 +1,31 @@
 // Long use: 10,000 presses of Search with random typing between them. Nothing
-// typed is lost or moved, every report lands where its press happened.
+// typed is lost or moved, every report lands where its press happened, and the
+// memory taken grows only by what the memo then holds.
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 #include "U_Tarnwick.h"
 #include "backend.h"
 #include "memo_text.h"
 #include "test_main.h"
 #include "qt/native.h"
+
+namespace {
+
+// The resident set, in bytes, as the kernel counts it now.
+long ResidentBytes() {
+  std::ifstream Statm("/proc/self/statm");
+  long Size = 0, Resident = 0;
+  Statm >> Size >> Resident;
+  return Resident * sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
 
 class SoakTest : public QObject {
   Q_OBJECT
@@ -29,6 +44,7 @@ class SoakTest : public QObject {
     QRandomGenerator Random(20261222);  // fixed, so that a failure can be replayed
     const QString Pieces[] = {
         "word ", "x", "\n", "\t", QString::fromUtf8("prím ünïcode € "), QString(300, 'L'), "  "};
+    const long Before = ResidentBytes();
     for (int Press = 0; Press < 10000; ++Press) {
       if (Random.bounded(3) == 0) {
         QString Typed;
@@ -59,6 +75,14 @@ class SoakTest : public QObject {
         QTest::keyClick(Button, Qt::Key_Space);
       }
     }
+    // The memo's document takes about 6 KiB for each press's report and typing here
+    // (12 KiB sanitized); a press that kept 100 KiB more would pass this six times over.
+    const long Growth = ResidentBytes() - Before;
+    const long Bound = 10000 * (16 << 10);
+    QVERIFY2(Growth <= Bound, qPrintable(QString("the resident set grew by %1 MiB over the presses, "
+                                                 "more than %2 MiB")
+                                             .arg(Growth >> 20)
+                                             .arg(Bound >> 20)));
     const QString Got = Memo->toPlainText();
     QVERIFY(Got.startsWith(Description));
     QCOMPARE(Got.count("Solution primes are"), 10000);

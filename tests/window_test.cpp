@@ -27,6 +27,7 @@
 #include "backend.h"
 #include "memo_text.h"
 #include "qt/native.h"
+#include "scaling.h"
 #include "test_main.h"
 #include "throwing_form.h"
 
@@ -486,16 +487,27 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->toPlainText(), Description);
   }
 
+  void aScaleChangeKeepsWhatTheMemoShows_data() {
+    QTest::addColumn<int>("Presses");
+    QTest::addColumn<int>("CaretBlock");  // where the user puts the caret; -1: after the report
+    QTest::newRow("the caret after the newest report") << 2 << -1;
+    QTest::newRow("the caret put further up") << 20 << 70;
+  }
   // A change of the desktop's resolution keeps the memo's text, its caret and the line at
   // the top of its view; the window takes the new fixed size.
   void aScaleChangeKeepsWhatTheMemoShows() {
+    QFETCH(int, Presses);
+    QFETCH(int, CaretBlock);
     const int Now = forms::backend::ScreenPixelsPerInch();
     if (qEnvironmentVariableIsEmpty("TARNWICK_SET_DPI"))
       QSKIP("no way to change the desktop's resolution here");
-    for (int i = 0; i < 20; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
-    QTextCursor Caret(Memo()->document()->findBlockByNumber(70));
-    Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
-    Memo()->setTextCursor(Caret);
+    for (int i = 0; i < Presses; ++i) QTest::mouseClick(Button(), Qt::LeftButton);
+    QTextCursor Caret = Memo()->textCursor();
+    if (CaretBlock >= 0) {
+      Caret = QTextCursor(Memo()->document()->findBlockByNumber(CaretBlock));
+      Caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+      Memo()->setTextCursor(Caret);
+    }
     const auto TopBlock = [this] { return Memo()->cursorForPosition({2, 2}).blockNumber(); };
     const int Top = TopBlock();
     const QString Text = Memo()->toPlainText();
@@ -507,7 +519,8 @@ class WindowTest : public QObject {
     QCOMPARE(Memo()->textCursor().position(), Caret.position());
     QCOMPARE(TopBlock(), Top);
     QCOMPARE(Window()->minimumSize(), Window()->maximumSize());
-    QTRY_COMPARE(DeviceBounds(Window()).size(), QSizeF(Form->Scaled().ClientWidth, Form->Scaled().ClientHeight));
+    QTRY_COMPARE(DeviceBounds(Window()).size(),
+                 QSizeF(Form->Scaled().ClientWidth, Form->Scaled().ClientHeight));
     QVERIFY(SetDesktopDpi(Now));
     QTRY_COMPARE(Form->Scaled().PixelsPerInch, Now);
   }
@@ -522,16 +535,88 @@ class WindowTest : public QObject {
     for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
       QTest::keyClick(Credit, Key);
     }
-    // A key held down repeats; it still opens once.
-    QTest::keyPress(Credit, Qt::Key_Return);
-    QKeyEvent Repeated(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(Credit, &Repeated);
-    QTest::keyRelease(Credit, Qt::Key_Return);
+    // A key held down repeats, flagged as a repeat or, as X servers deliver most repeats,
+    // unflagged as a release and a press at one time; it still opens once. Pressed again
+    // after its release, it opens again.
+    const auto Send = [Credit](QEvent::Type Type, quint64 Time, bool Flagged) {
+      QKeyEvent Key(Type, Qt::Key_Return, Qt::NoModifier, QString(), Flagged);
+      Key.setTimestamp(Time);
+      QApplication::sendEvent(Credit, &Key);
+    };
+    Send(QEvent::KeyPress, 1000, false);
+    Send(QEvent::KeyPress, 1660, true);
+    for (quint64 Time = 1700; Time < 2100; Time += 40) {
+      Send(QEvent::KeyRelease, Time, false);
+      Send(QEvent::KeyPress, Time, false);
+    }
+    Send(QEvent::KeyRelease, 2100, false);
+    Send(QEvent::KeyPress, 2500, false);
+    Send(QEvent::KeyRelease, 2600, false);
     QDesktopServices::unsetUrlHandler("https");
     QVERIFY(Reached);
-    QCOMPARE(Recorder.Opened, QList<QUrl>(4, QUrl("https://tarnwick.example/")));
+    QCOMPARE(Recorder.Opened, QList<QUrl>(5, QUrl("https://tarnwick.example/")));
     QCOMPARE(Memo()->toPlainText(), Description);
     QCOMPARE(QApplication::focusWidget(), Credit);
+  }
+
+  // Every control shows the focus while it has it, from the start as after keys: a frame
+  // that reads against what it covers at 3:1 or more (WCAG 2.4.7, 1.4.11), as wide as the
+  // layout makes a line of one design pixel.
+  void theFocusIsShownFromTheStart() {
+    QWidget* Chain[] = {Button(), Memo(), Widget(Form->StaticText1)};
+    QImage Focused[3], Unfocused[3];
+    const auto Grab = [](QWidget* W) {
+      return W->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage AtStart = Grab(Button());
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(QApplication::focusWidget(), Chain[i]);
+      Focused[i] = Grab(Chain[i]);
+      QTest::keyClick(Chain[i], Qt::Key_Tab);
+      Unfocused[i] = Grab(Chain[i]);
+    }
+    QCOMPARE(Grab(Button()), AtStart);
+    const int Line =
+        std::max(1, forms::MulDiv(1, Form->Scaled().TextHeight, TForm1::Layout.TextHeight));
+    const auto Luminance = [](QRgb c) {
+      const auto Channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * Channel(qRed(c)) + 0.7152 * Channel(qGreen(c)) + 0.0722 * Channel(qBlue(c));
+    };
+    const auto Contrast = [&](QRgb a, QRgb b) {
+      const double x = Luminance(a) + 0.05, y = Luminance(b) + 0.05;
+      return std::max(x, y) / std::min(x, y);
+    };
+    for (int i = 0; i < 3; ++i) {
+      const QImage& f = Focused[i];
+      const QImage& u = Unfocused[i];
+      // From each side's middle inwards, the first pixels the focus changes are the frame's
+      // and as wide as a line.
+      const QPoint Middle(f.width() / 2, f.height() / 2);
+      const struct {
+        QPoint From, Step;
+      } Sides[] = {{{0, Middle.y()}, {1, 0}},
+                   {{f.width() - 1, Middle.y()}, {-1, 0}},
+                   {{Middle.x(), 0}, {0, 1}},
+                   {{Middle.x(), f.height() - 1}, {0, -1}}};
+      for (const auto& Side : Sides) {
+        QPoint p = Side.From;
+        while (f.rect().contains(p) && f.pixel(p) == u.pixel(p)) p += Side.Step;
+        int Width = 0;
+        for (; f.rect().contains(p) && Contrast(f.pixel(p), u.pixel(p)) >= 3; p += Side.Step) {
+          ++Width;
+        }
+        QVERIFY2(Width >= Line, qPrintable(QString("%1: from %2,%3 the focus shows %4 pixels at "
+                                                   "3:1 or more, want %5")
+                                               .arg(Chain[i]->objectName())
+                                               .arg(Side.From.x())
+                                               .arg(Side.From.y())
+                                               .arg(Width)
+                                               .arg(Line)));
+      }
+    }
   }
 
   // The credit line shows that it has the focus, and only while it has it.

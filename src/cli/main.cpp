@@ -6,11 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -19,10 +21,16 @@
 #define fileno _fileno
 #else
 #include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
 #endif
 
+#include "checkpoint.h"
 #include "explorer.h"
 #include "options.h"
+#include "progress.h"
 #include "results.h"
 #include "stop_signals.h"
 #include "system_limits.h"
@@ -34,76 +42,19 @@ namespace {
 using namespace tarnwick;
 using namespace tarnwick::cli;
 
-// A bar on standard error, shown once the search has run for a second. It is erased
-// before anything else is written to either stream, so that no text lands on its line.
-// The explorer may report from several threads at once.
-class TProgressBar {
- public:
-  explicit TProgressBar(bool Wanted) : Wanted_(Wanted && isatty(fileno(stderr))) {}
-  ~TProgressBar() { End(false); }
-  void operator()(double Done) {
-    if (!Wanted_ || std::chrono::steady_clock::now() - Start_ < std::chrono::seconds(1)) return;
-    std::lock_guard Hold(Lock_);
-    if (!Ended_) Draw(Done);
-  }
-  // Text shown after the share, such as the bound being searched; the share starts anew.
-  void Label(std::string Text) {
-    std::lock_guard Hold(Lock_);
-    Label_ = std::move(Text);
-    Done_ = 0;
-  }
-  // Takes the bar off the screen until the next report.
-  void Erase() {
-    std::lock_guard Hold(Lock_);
-    EraseLocked();
-  }
-  // The work is over: a bar on the screen is completed when the work was (Complete) and
-  // erased, and no report draws it again.
-  void End(bool Complete) {
-    std::lock_guard Hold(Lock_);
-    if (Shown_ && Complete) Draw(1);
-    EraseLocked();
-    Ended_ = true;
-  }
-
- private:
-  // Reports from several threads arrive out of order: the bar never moves back.
-  void Draw(double Done) {
-    Done_ = std::clamp(std::max(Done, Done_), 0.0, 1.0);
-    constexpr int Width = 40;
-    const int Filled = int(Done_ * Width);
-    std::fprintf(stderr, "\r[%s%s] %3d%%%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
-                 std::string(std::size_t(Width - Filled), '.').c_str(), int(Done_ * 100),
-                 Label_.c_str());
-    std::fflush(stderr);
-    Shown_ = true;
-  }
-  void EraseLocked() {
-    if (!Shown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    Shown_ = false;
-  }
-  const std::chrono::steady_clock::time_point Start_ = std::chrono::steady_clock::now();
-  const bool Wanted_;
-  std::mutex Lock_;
-  bool Shown_ = false;  // on the screen now
-  bool Ended_ = false;
-  double Done_ = 0;
-  std::string Label_;
-};
-
-// Standard output: small pieces are gathered, large blocks go out as they are;
-// the first write error stops the search, and a stop signal the writing.
+// Standard output, or the --output file: small pieces are gathered, large blocks go out
+// as they are; the first write error stops the search, and a stop signal the writing.
 class TOutput {
  public:
-  TOutput(std::atomic<bool>& Stop, TProgressBar& Bar)
-      : Stop_(Stop), Bar_(Bar), Terminal_(isatty(fileno(stdout))) {
+  TOutput(std::atomic<bool>& Stop, TProgressReport& Bar, std::FILE* To = stdout,
+          std::string Name = "standard output")
+      : Stop_(Stop), Bar_(Bar), To_(To), Name_(std::move(Name)), Terminal_(isatty(fileno(To))) {
     // This class is the only buffer, so that large blocks reach the system unsplit.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(To_, nullptr, _IONBF, 0);
     Buffer_.reserve(Capacity);
   }
   void Put(std::string_view Text) {
+    Bytes_ += Text.size();
     const bool Large = Text.size() >= WriteBlockBytes / 2;
     if (Large || Buffer_.size() + Text.size() > Capacity) Flush();
     if (Large) {
@@ -112,11 +63,24 @@ class TOutput {
       Buffer_ += Text;
     }
   }
-  // False if anything failed to reach standard output, with the reason on standard error
+  // Bytes put, from the start of the file (Offset: what it held before).
+  std::uint64_t Bytes() const { return Bytes_; }
+  void Offset(std::uint64_t n) { Bytes_ = n; }
+  // Everything put so far is on the disk: false (with the reason shown) if not.
+  bool Sync() {
+    Flush();
+    if (!Failed_ && std::fflush(To_) != 0) Fail();
+#ifndef _WIN32
+    if (!Failed_ && To_ != stdout && ::fsync(fileno(To_)) != 0) Fail();
+#endif
+    return !Failed_;
+  }
+  // False if anything failed to reach its file, with the reason on standard error
   // unless a stop signal came first.
   bool Close() {
     Flush();
-    if (!Failed_ && std::fflush(stdout) != 0) Fail();
+    if (!Failed_ && std::fflush(To_) != 0) Fail();
+    if (To_ != stdout && std::fclose(std::exchange(To_, stdout)) != 0 && !Failed_) Fail();
     return !Failed_;
   }
 
@@ -129,25 +93,32 @@ class TOutput {
   void Send(std::string_view Text) {
     if (Failed_ || Text.empty()) return;
     if (Terminal_) Bar_.Erase();  // the bar may share the terminal
-    const TWritten Written = WriteOut(Text);
-    if (Written == TWritten::Failed) Fail();
-    if (Written == TWritten::Interrupted) Failed_ = true;  // the reader stalled: no more
+    if (To_ == stdout) {
+      const TWritten Written = WriteOut(Text);
+      if (Written == TWritten::Failed) Fail();
+      if (Written == TWritten::Interrupted) Failed_ = true;  // the reader stalled: no more
+    } else if (std::fwrite(Text.data(), 1, Text.size(), To_) != Text.size()) {
+      Fail();
+    }
   }
   void Fail() {
     // A stop signal explains itself; a write failing after it (the pipe's reader
     // ended by the same Ctrl-C) is no second fault.
     if (!Interrupted) {
       Bar_.Erase();
-      std::fprintf(stderr, "tarnwick-cli: cannot write to standard output: %s\n",
+      std::fprintf(stderr, "tarnwick-cli: cannot write to %s: %s\n", Name_.c_str(),
                    std::strerror(errno));
     }
     Failed_ = true;
     Stop_ = true;
   }
   std::atomic<bool>& Stop_;
-  TProgressBar& Bar_;
+  TProgressReport& Bar_;
+  std::FILE* To_;
+  const std::string Name_;
   const bool Terminal_;
   std::string Buffer_;
+  std::uint64_t Bytes_ = 0;
   bool Failed_ = false;
 };
 
@@ -186,6 +157,23 @@ int UsageError(const std::string& Reason) {
   return 2;
 }
 
+// The checkpoint of o's run, or none; a refusal (exit 2) when it cannot be used.
+std::optional<TCheckpoint> OpenCheckpoint(const TOptions& o, std::string& Refusal) {
+  std::optional<TCheckpoint> Kept;
+  if (o.Checkpoint.empty()) return Kept;
+  try {
+    Kept.emplace(o.Checkpoint, "tarnwick " TARNWICK_RELEASE " " + RunKey(o));
+  } catch (const TCheckpointError& e) {
+    Refusal = e.what();
+    return Kept;
+  }
+  // how often it is written: a minute's work at most is lost
+  if (const char* Every = std::getenv("TARNWICK_CHECKPOINT_SECONDS")) {
+    Kept->Interval = std::chrono::duration<double>(std::max(0.0, std::atof(Every)));
+  }
+  return Kept;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -198,16 +186,54 @@ int main(int argc, char* argv[]) {
   if (!Parsed.Options) return UsageError(Parsed.Error);
   const TOptions& o = *Parsed.Options;
 
-  TProgressBar Bar(o.Progress);
-  TOutput Out(Stop, Bar);
+  TProgressReport Bar(o.Help || o.Version ? TProgressForm::None : o.Progress);
   if (o.Help || o.Version) {
-    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_VERSION "\n");
+    TOutput Out(Stop, Bar);
+    Out.Put(o.Help ? Usage : "tarnwick-cli " TARNWICK_RELEASE "\n");
     return Out.Close() ? 0 : 1;
+  }
+  const bool Counting = o.Format == TFormat::Count;
+  const bool Listing = !Counting && !o.Smallest;
+  const bool Window = o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3 &&
+                      !o.Family.Below && !o.Family.Distinct && !o.Smallest;
+  if (Window && !o.Checkpoint.empty()) return UsageError("the window's report takes no --checkpoint");
+  std::string Refusal;
+  std::optional<TCheckpoint> Kept = OpenCheckpoint(o, Refusal);
+  if (!Refusal.empty()) {
+    std::fprintf(stderr, "tarnwick-cli: %s\n", Refusal.c_str());
+    return 2;
+  }
+  // A listing's checkpoint: the task it takes up from, and the bytes of the file before it.
+  const bool Resumed = Listing && Kept && Kept->Resumed();
+  if (Listing && Kept) Kept->Values.resize(2);
+  if (Listing && Kept && Kept->Finished) return 0;  // the file is complete
+
+  std::FILE* To = stdout;
+  if (!o.Output.empty()) {
+    To = std::fopen(o.Output.c_str(), Resumed ? "r+b" : "wb");
+    if (!To) {
+      std::fprintf(stderr, "tarnwick-cli: cannot write to %s: %s\n", o.Output.c_str(),
+                   std::strerror(errno));
+      return Resumed ? 2 : 1;
+    }
+  }
+  TOutput Out(Stop, Bar, To, o.Output.empty() ? "standard output" : o.Output);
+  if (Resumed) {
+    // cut back to the last finished task's end: what came after is written again
+    const std::uint64_t Cut = Kept->Values[1];
+    struct stat File {};
+    if (fstat(fileno(To), &File) != 0 || std::uint64_t(File.st_size) < Cut ||
+        ftruncate(fileno(To), off_t(Cut)) != 0 || std::fseek(To, 0, SEEK_END) != 0) {
+      std::fprintf(stderr, "tarnwick-cli: %s holds less than checkpoint %s has written to it\n",
+                   o.Output.c_str(), o.Checkpoint.c_str());
+      return 2;
+    }
+    Out.Offset(Cut);
   }
 
   CatchStopSignals();
-  const bool Counting = o.Format == TFormat::Count;
   const bool Anywhere = o.Smallest && !o.Digits && !o.Family.Below;  // the bound grows
+  const bool Answered = Kept && Kept->Finished;
   // the smallest set is searched as the sets are counted
   const bool CountsSets = Counting || o.Smallest;
   const unsigned Cores = std::thread::hardware_concurrency();
@@ -229,12 +255,14 @@ int main(int argc, char* argv[]) {
     const std::uint64_t Threads = std::uint64_t(Jobs) * PerThread;
     Address.Bytes = Address.Bytes > Threads ? Address.Bytes - Threads : 1;
   }
-  const TExploreOptions Explore{
-      .Jobs = Jobs, .Stop = &Stop, .Progress = [&Bar](double Done) { Bar(Done); }};
+  const TExploreOptions Explore{.Jobs = Jobs,
+                                .Stop = &Stop,
+                                .Progress = [&Bar](double Done) { Bar(Done); },
+                                .Checkpoint = Kept && !Listing ? &*Kept : nullptr};
   const TRoom Room = Smaller(ResidentRoom(), Address);
   const std::uint64_t Have = Room.Bytes;
   const std::uint64_t Need = MemoryNeeded(o.Family, CountsSets, Explore.Jobs);
-  if (!Anywhere && Have != 0 && Need > Have) {
+  if (!Anywhere && !Answered && Have != 0 && Need > Have) {
     std::fprintf(stderr, "tarnwick-cli: %s of %s needs about %s of memory; %s is available%s\n",
                  o.Smallest ? "searching the sets"
                  : Counting ? "counting the sets"
@@ -243,11 +271,12 @@ int main(int argc, char* argv[]) {
                  Room.Why.c_str());
     return 2;
   }
-  // Sets in the chosen form, json bracketed: Emit(Write) writes them with Write.
+  // Sets in the chosen form, json bracketed: Emit(Write) writes them with Write. A
+  // resumed listing's file holds the opening bracket, and a set too past one byte.
   const auto WriteSets = [&](const auto& Emit) {
     const bool Json = o.Format == TFormat::Json;
-    bool First = true;
-    if (Json) Out.Put("[");
+    bool First = !Resumed || Out.Bytes() <= 1;
+    if (Json && Out.Bytes() == 0) Out.Put("[");
     Emit([&](std::string_view Text) {
       if (Json && First) Text.remove_prefix(1);  // no comma before the first set
       First = false;
@@ -255,45 +284,75 @@ int main(int argc, char* argv[]) {
     });
     if (Json && !Stop) Out.Put(First ? "]\n" : "\n]\n");
   };
-  const bool Window = o.Format == TFormat::Text && o.Family.Digits == 2 && o.Family.Size == 3 &&
-                      !o.Family.Below && !o.Family.Distinct && !o.Smallest;
-  if (o.Smallest) {
-    const std::uint64_t Searched =
-        SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
-    const std::vector<std::int64_t> Set =
-        Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
-                                       [&Bar](std::uint64_t Below) {
-                                         Bar.Label(" below " + std::to_string(Below));
-                                       })
-                 : SmallestSet(o.Family, Explore);
-    Bar.End(!Stop);
-    if (!Stop && Set.empty()) {
-      std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
-      Out.Close();
-      return 1;
+  try {
+    if (o.Smallest) {
+      const std::uint64_t Searched =
+          SearchedBelow(o, Anywhere ? LargestSearchedBound(o.Family, Explore.Jobs, Have) : 0);
+      const std::vector<std::int64_t> Set =
+          Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
+                                         [&Bar](std::uint64_t Below) { Bar.Bound(Below); })
+                   : SmallestSet(o.Family, Explore);
+      Bar.End(!Stop);
+      if (!Stop && Set.empty()) {
+        std::fprintf(stderr, "tarnwick-cli: %s\n", NoSetMessage(o, Searched, Anywhere).c_str());
+        Out.Close();
+        return 1;
+      }
+      if (!Stop) Out.Put(SmallestText(o, Set));
+    } else if (Window) {
+      // The window's puzzle: the window's own search writes its report.
+      TPrimeSearch Window;
+      Window.SearchTriples([&Out](const std::string& Line) {
+        Out.Put(Line);
+        Out.Put("\n");
+      });
+    } else if (Counting) {
+      const std::uint64_t n = CountFamily(o.Family, Explore);
+      Bar.End(!Stop);
+      if (!Stop) Out.Put(std::to_string(n) + "\n");
+    } else {
+      // The place a resumed listing takes up from, kept at task boundaries.
+      TListingPlace Place;
+      std::uint64_t Task = 0, Cut = 0;  // the last boundary: its task, the bytes before it
+      if (Resumed) {
+        Place.First = std::size_t(Kept->Values[0]);
+        Task = Kept->Values[0], Cut = Kept->Values[1];
+      }
+      const auto Keep = [&](bool Finished) {
+        if (!Out.Sync()) return;
+        Kept->Values = {Task, Cut};
+        Kept->Finished = Finished;
+        Kept->SaveQuietly();
+      };
+      if (Kept) {
+        Place.Written = [&](std::size_t t) {
+          Task = t, Cut = Out.Bytes();
+          if (Kept->Due()) Keep(false);
+        };
+      }
+      WriteSets([&](const TWriteText& Write) {
+        if (WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write, &Place)) Bar.End(true);
+      });
+      if (Kept) {
+        if (!Stop) Cut = Out.Bytes();
+        Keep(!Stop);
+      }
     }
-    if (!Stop) Out.Put(SmallestText(o, Set));
-  } else if (Window) {
-    // The window's puzzle: the window's own search writes its report.
-    TPrimeSearch Window;
-    Window.SearchTriples([&Out](const std::string& Line) {
-      Out.Put(Line);
-      Out.Put("\n");
-    });
-  } else if (Counting) {
-    const std::uint64_t n = CountFamily(o.Family, Explore);
-    Bar.End(!Stop);
-    if (!Stop) Out.Put(std::to_string(n) + "\n");
-  } else {
-    WriteSets([&](const TWriteText& Write) {
-      if (WriteFamily(o.Family, Explore, SetFormatter(o.Format), Write)) Bar.End(true);
-    });
+  } catch (const TCheckpointError& e) {  // a checkpoint of the same arguments but other tasks
+    Bar.End(false);
+    std::fprintf(stderr, "tarnwick-cli: %s\n", e.what());
+    return 2;
   }
   Bar.End(false);
   const bool Written = Out.Close();
   if (Interrupted) {
-    std::fputs("tarnwick-cli: interrupted; the output is incomplete\n", stderr);
+    std::fprintf(stderr, "tarnwick-cli: interrupted; the output is incomplete%s\n",
+                 Kept ? ("; the same command takes it up again from " + o.Checkpoint).c_str() : "");
     return 130;
+  }
+  if (Kept && !Kept->Error().empty()) {
+    std::fprintf(stderr, "tarnwick-cli: %s\n", Kept->Error().c_str());
+    return 1;
   }
   return Written ? 0 : 1;
 }

@@ -97,8 +97,15 @@ const std::string Usage =
     "                 (an array of sets)\n"
     "  --count        only the number of sets; excludes --format and --smallest\n"
     "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: one per core)\n"
-    "  --no-progress  no progress bar on standard error (it shows only on a\n"
-    "                 terminal, once a run has taken a second)\n"
+    "  --output FILE  write the sets or the result to FILE instead of standard output\n"
+    "  --checkpoint FILE\n"
+    "                 keep the finished work in FILE, and take it up again from\n"
+    "                 there when FILE exists: for --count, --smallest, and a\n"
+    "                 listing with --output (resumed to the same bytes)\n"
+    "  --progress F   bar (the default: on a terminal, once a run has taken a\n"
+    "                 second, with the time elapsed and left) or json (a line\n"
+    "                 {\"done\",\"total\",\"elapsed\",\"eta\"} at least once a second)\n"
+    "  --no-progress  no progress on standard error\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -106,8 +113,9 @@ const std::string Usage =
     "  0    success\n"
     "  1    standard output could not be written, or --smallest found no set\n"
     "  2    a wrong option; less memory available than the run needs (the system's,\n"
-    "       a cgroup's limit, ulimit -v or -d); or the system refused memory or a\n"
-    "       thread during the run, whose output is then incomplete\n"
+    "       a cgroup's limit, ulimit -v or -d); a checkpoint of another run, truncated\n"
+    "       or altered (left as it is); or the system refused memory or a thread\n"
+    "       during the run, whose output is then incomplete\n"
     "  130  interrupted (Ctrl-C, SIGTERM or SIGHUP); the output is incomplete\n"
     "\n"
     "Examples:\n"
@@ -116,6 +124,20 @@ const std::string Usage =
     "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
     "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
     "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n";
+
+std::string RunKey(const TOptions& o) {
+  const TFamily& f = o.Family;
+  std::string Key = o.Smallest ? "smallest" : o.Format == TFormat::Count ? "count" : "list";
+  if (o.Digits || (!o.Smallest && !f.Below)) Key += " --digits " + std::to_string(f.Digits);
+  if (f.Below) Key += " --below " + std::to_string(f.Below);
+  Key += " --size " + std::to_string(f.Size);
+  if (f.Distinct) Key += " --distinct";
+  if (!o.Smallest && o.Format != TFormat::Count) {
+    static const char* const Forms[] = {"text", "csv", "json"};
+    Key += std::string(" --format ") + Forms[int(o.Format)] + " --output " + o.Output;
+  }
+  return Key;
+}
 
 TParsed ParseOptions(const std::vector<std::string_view>& Args) {
   TOptions o;
@@ -129,7 +151,7 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     }
     const bool TakesValue =
         Name == "--digits" || Name == "--size" || Name == "--format" || Name == "--jobs" ||
-        Name == "--below";
+        Name == "--below" || Name == "--checkpoint" || Name == "--output" || Name == "--progress";
     if (TakesValue && !Value) {
       if (i + 1 == Args.size()) return {std::nullopt, std::string(Name) + " needs a value"};
       Value = Args[++i];
@@ -186,7 +208,17 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
     } else if (Name == "--smallest") {
       o.Smallest = true;
     } else if (Name == "--no-progress") {
-      o.Progress = false;
+      o.Progress = TProgressForm::None;
+    } else if (Name == "--progress") {
+      if (*Value == "bar")
+        o.Progress = TProgressForm::Bar;
+      else if (*Value == "json")
+        o.Progress = TProgressForm::Json;
+      else
+        return {std::nullopt, "--progress takes bar or json, not " + Quoted};
+    } else if (Name == "--checkpoint" || Name == "--output") {
+      if (Value->empty()) return {std::nullopt, std::string(Name) + " needs a file name"};
+      (Name == "--checkpoint" ? o.Checkpoint : o.Output) = std::string(*Value);
     } else if (Name == "--help" || Name == "-h") {
       o.Help = true;
     } else if (Name == "--version") {
@@ -206,6 +238,12 @@ TParsed ParseOptions(const std::vector<std::string_view>& Args) {
                                   std::to_string(MaxBelow) + ")"};
   }
   if (Counting) o.Format = TFormat::Count;
+  if (!o.Checkpoint.empty() && !Counting && !o.Smallest && o.Output.empty()) {
+    return {std::nullopt, "--checkpoint keeps a listing only with --output FILE"};
+  }
+  if (!o.Checkpoint.empty() && o.Checkpoint == o.Output) {
+    return {std::nullopt, "--checkpoint and --output name the same file"};
+  }
   return {o, {}};
 }
 

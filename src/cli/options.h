@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "explorer.h"
+#include "progress.h"
 
 namespace tarnwick::cli {
 
@@ -19,7 +20,9 @@ struct TOptions {
   bool Digits = false;    // --digits was given
   bool Smallest = false;  // only the set whose largest member is smallest
   int Jobs = 0;  // 0: one per core
-  bool Progress = true;
+  TProgressForm Progress = TProgressForm::Bar;
+  std::string Checkpoint;  // --checkpoint FILE; empty: none
+  std::string Output;      // --output FILE; empty: standard output
   bool Help = false;
   bool Version = false;
 };
@@ -32,6 +35,10 @@ inline constexpr std::uint64_t MaxSmallestBelow = MaxListedBelow;
 inline constexpr int MaxJobs = 1024;
 
 extern const std::string Usage;
+
+// What decides the result of o's run, for its checkpoint: the family, what is asked
+// of it, and for a listing its form and file.
+std::string RunKey(const TOptions& o);
 
 // The options of Args (without the program's name), or the one-line reason they are wrong.
 struct TParsed {

@@ -1,15 +1,13 @@
 // Counting a family without listing its sets: a task per first member, handed
 // to the threads, each counting with the kernel chosen for this processor.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "brute_force.h"
+#include "checkpoint.h"
 #include "count_layout.h"
 #include "count_runs.h"
 #include "counter_api.h"
@@ -17,7 +15,7 @@
 #include "family.h"
 #include "list.h"
 #include "task_weight.h"
-#include "work_queue.h"
+#include "runner.h"
 
 namespace tarnwick::family {
 
@@ -74,59 +72,54 @@ TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   return Runs;
 }
 
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
-  const auto Stopped = [&] { return family::Stopped(Options.Stop); };
-  double TotalWeight = 0;
-  for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
-
+TJob CountJob(const TCountRuns& Runs, const TExploreOptions& Options) {
+  TJob Job;
+  Job.Weights.reserve(Runs.Tasks.size());
+  for (const TCountTask& t : Runs.Tasks) Job.Weights.push_back(t.Weight);
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
-  TWorkQueue Queue(Runs.Tasks.size());
-  constexpr double Parts = 1e9;  // DoneWeight's unit: a billionth of the total weight
-  std::atomic<std::uint64_t> Total{0};
-  std::atomic<std::uint64_t> DoneWeight{0};
-  const int Jobs = std::max(Options.Jobs, 1);
-  int Running = Jobs;
-  std::mutex Lock;
-  std::condition_variable Finished;
-  const auto Work = [&] {
-    std::vector<std::unique_ptr<TClassCounter>> Counters(Runs.Runs.size());
-    std::uint64_t Count = 0;
-    double Done = 0;
-    while (const auto t = Queue.Next(Options.Stop)) {
-      const TCountTask& Task = Runs.Tasks[*t];
+  Job.NewWorker = [&Runs, &Kernel, Stop = Options.Stop] {
+    // the kernel's working tables, one per run, kept from task to task
+    auto Counters = std::make_shared<std::vector<std::unique_ptr<TClassCounter>>>(Runs.Runs.size());
+    return [&Runs, &Kernel, Stop, Counters](std::size_t t) {
+      const TCountTask& Task = Runs.Tasks[t];
       const TCountRun& Run = Runs.Runs[Task.Run];
-      auto& Counter = Counters[Task.Run];
+      auto& Counter = (*Counters)[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
-      Count += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Options.Stop);
-      Done += Task.Weight;
-      if (Done > TotalWeight / 4096) {
-        DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
-        Done = 0;
-      }
-    }
-    if (Done > 0) DoneWeight += std::uint64_t(Done / TotalWeight * Parts);
-    Total += Count;
-    std::lock_guard Hold(Lock);
-    if (--Running == 0) Finished.notify_all();
+      return std::int64_t(Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop));
+    };
   };
-  {
-    std::vector<std::jthread> Pool;
-    const int Started = StartThreads(Pool, Jobs, Work, 0);
-    if (Started == 0) {  // not one more thread: this one does the work, unreported
-      Running = 1;
-      Work();
-    }
-    std::unique_lock Hold(Lock);
-    if (Started > 0) Running -= Jobs - Started;
-    while (!Finished.wait_for(Hold, std::chrono::milliseconds(50), [&] { return Running == 0; })) {
-      if (Options.Progress) Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
-    }
+  return Job;
+}
+
+std::uint64_t RunCount(TJob& Job, const TExploreOptions& Options) {
+  std::uint64_t Total = 0;
+  TCheckpoint* Kept = Options.Checkpoint;
+  if (Kept) {
+    Job.Skip = Kept->Tasks(Job.Weights.size());
+    Kept->Values.resize(1);
+    Total = Kept->Values[0];
   }
-  // the share all tasks add up to, less what rounding lost
-  if (Options.Progress && !Stopped()) {
-    Options.Progress(std::min(1.0, double(DoneWeight.load()) / Parts));
+  Job.Finished = [&](std::size_t t, std::int64_t n) {
+    Total += std::uint64_t(n);
+    if (!Kept) return;
+    Kept->Done[t] = true;
+    Kept->Values[0] = Total;
+    Kept->SaveIfDue();
+  };
+  if (!RunJob(Job, Options)) {
+    if (Kept) Kept->SaveQuietly();
+    return 0;
   }
-  return Stopped() ? 0 : Total.load();
+  if (Kept) {
+    Kept->Finished = true;
+    Kept->SaveQuietly();
+  }
+  return Total;
+}
+
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
+  TJob Job = CountJob(Runs, Options);
+  return RunCount(Job, Options);
 }
 
 }  // namespace tarnwick::family
@@ -138,8 +131,12 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
     if (WasStopped) *WasStopped = family::Stopped(Options.Stop);
     return n;
   };
+  // a finished run's checkpoint holds the answer
+  if (Options.Checkpoint && Options.Checkpoint->Finished && !Options.Checkpoint->Values.empty()) {
+    return Finish(Options.Checkpoint->Values[0]);
+  }
   // four one-digit primes, no classes; every mean must differ: checked set by set
-  if (Family.Digits < 2 && Family.Below == 0) return Finish(CountFamilyPlainly(Family));
+  if (Family.Digits < 2 && Family.Below == 0) return Finish(family::CountEverySet(Family));
   if (Family.Distinct) return Finish(CountListed(Family, Options));
 
   const auto [Lo, Hi] = family::MemberRange(Family);
@@ -148,95 +145,6 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   family::TCountRuns Runs = family::CountRuns(Family, IsPrime);
   if (!Runs.MakeTables(IsPrime, Options.Jobs, Options.Stop)) return Finish(0);
   return Finish(family::RunTasks(Runs, Options));
-}
-
-struct TCountPlan::TData {
-  TFamily Family;
-  TExploreOptions Options;
-  bool Whole = false;  // one unit, counted by CountFamily itself
-  family::TPrimeTable IsPrime;
-  family::TCountRuns Runs;
-  std::unique_ptr<family::TListedCount> Listed;  // Distinct: the listing's tasks instead
-  std::vector<std::size_t> Starts;  // [u]: unit u's first task; the last is the end
-
-  // Units of about a 4096th of the work each, whole tasks in their order: the
-  // first tasks, the heaviest, are often units of their own.
-  template <class F>
-  void Split(std::size_t Tasks, F&& Weight) {
-    double Total = 0;
-    for (std::size_t t = 0; t < Tasks; ++t) Total += double(Weight(t));
-    double Unit = 0;
-    for (std::size_t t = 0; t < Tasks; ++t) {
-      Unit += double(Weight(t));
-      if (Unit >= Total / 4096) {
-        Starts.push_back(t + 1);
-        Unit = 0;
-      }
-    }
-    if (Starts.back() != Tasks) Starts.push_back(Tasks);
-  }
-};
-
-TCountPlan::TCountPlan(const TFamily& Family, const TExploreOptions& Options)
-    : Data_(std::make_unique<TData>()) {
-  TData& d = *Data_;
-  d.Family = Family;
-  d.Options = {.Jobs = Options.Jobs, .Kernel = Options.Kernel};
-  d.Starts.push_back(0);
-  // four one-digit primes, checked set by set: one unit
-  if (Family.Digits < 2 && Family.Below == 0) {
-    d.Whole = true;
-    d.Starts.push_back(1);
-    return;
-  }
-  if (Family.Distinct) {  // counted as listed, in units of the listing's tasks
-    d.Listed = std::make_unique<family::TListedCount>(Family, Options.Jobs, Options.Stop);
-    d.Split(d.Listed->Tasks(), [&](std::size_t t) { return d.Listed->Weight(t); });
-    return;
-  }
-  d.IsPrime = family::Sieve(family::MemberRange(Family).Hi, Options.Stop);
-  if (family::Stopped(Options.Stop)) return;
-  d.Runs = family::CountRuns(Family, d.IsPrime);
-  if (!d.Runs.MakeTables(d.IsPrime, Options.Jobs, Options.Stop)) return;
-  d.Split(d.Runs.Tasks.size(), [&](std::size_t t) { return d.Runs.Tasks[t].Weight; });
-}
-
-TCountPlan::~TCountPlan() = default;
-
-std::size_t TCountPlan::Units() const {
-  return Data_->Starts.size() - 1;
-}
-
-struct TCountPlan::TCounter::TData {
-  const TCountPlan::TData& Plan;
-  const family::TCountKernel& Kernel;
-  std::vector<std::unique_ptr<family::TClassCounter>> Counters;  // [run]
-};
-
-TCountPlan::TCounter::TCounter(const TCountPlan& Plan)
-    : Data_(new TData{*Plan.Data_, family::ChosenKernel(Plan.Data_->Options.Kernel),
-                      std::vector<std::unique_ptr<family::TClassCounter>>(
-                          Plan.Data_->Runs.Runs.size())}) {}
-
-TCountPlan::TCounter::~TCounter() = default;
-
-std::uint64_t TCountPlan::TCounter::Count(std::size_t Unit, const std::atomic<bool>* Stop) {
-  const TCountPlan::TData& p = Data_->Plan;
-  if (p.Whole) {
-    TExploreOptions o = p.Options;
-    o.Stop = Stop;
-    return CountFamily(p.Family, o);
-  }
-  if (p.Listed) return p.Listed->Count(p.Starts[Unit], p.Starts[Unit + 1], Stop);
-  std::uint64_t n = 0;
-  for (std::size_t t = p.Starts[Unit]; t < p.Starts[Unit + 1] && !family::Stopped(Stop); ++t) {
-    const family::TCountTask& Task = p.Runs.Tasks[t];
-    const family::TCountRun& Run = p.Runs.Runs[Task.Run];
-    auto& Counter = Data_->Counters[Task.Run];
-    if (!Counter) Counter = Data_->Kernel.MakeCounter(Run.Lay);
-    n += Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop);
-  }
-  return family::Stopped(Stop) ? 0 : n;
 }
 
 }  // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -47,10 +48,12 @@ namespace {  // see count_kernel.h: a copy per kernel's file
 // bit of each subset S of the earlier members in G_(|S|+2), and the pairs
 // are counted the same way, one by one. A pair of rows whose residues add up
 // to an empty row of some G is never compared, as the blocks are skipped.
-template <class Kernel>
-class TCounter final : public TClassCounter {
+// The search is compiled twice: Listing hands each set to a sink where the
+// count only adds up the candidates, and the count's code stays as it was.
+template <class Kernel, bool Listing>
+class TDepthFirst {
  public:
-  explicit TCounter(const TLayout& Lay) : Lay_(Lay) {
+  explicit TDepthFirst(const TLayout& Lay) : Lay_(Lay) {
     Cand_.assign(std::size_t(Lay.K) * std::size_t(Lay.Q) * Lay.BlockWords, 0);
     const std::size_t Q = std::size_t(Lay.Q);
     Cache_[0].Keys = Q;
@@ -70,8 +73,10 @@ class TCounter final : public TClassCounter {
     BitsFit_ &= 4 * std::size_t(Lay.Q) * Lay.BlockWords * 64 < (std::size_t(1) << 31);  // the sums' rows
   }
 
-  std::uint64_t Run(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
-                    const std::atomic<bool>* Stop) override {
+  // The sets that start at Rho + Q Y: counted, or (Listing) handed to Sink.
+  std::uint64_t Search(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
+                       const std::atomic<bool>* Stop, TSetSink* Sink) {
+    Sink_ = Sink;
     c_ = &c;
     Stop_ = Stop;
     Count_ = 0;
@@ -80,6 +85,7 @@ class TCounter final : public TClassCounter {
       ++RunNo_;
     }
     const std::int32_t Xa = Rho + Lay_.Q * Y;
+    if constexpr (Listing) X_[0] = Xa;
     auto& Allowed = Allowed_[1];
     for (int i = 0; i < Lay_.Primes; ++i) {
       const std::int32_t p = Lay_.P[std::size_t(i)];
@@ -93,6 +99,18 @@ class TCounter final : public TClassCounter {
         const std::int32_t r = Blocks_[1][b];
         const std::int32_t From = Y + (r <= Rho);
         const auto [Row, Shift] = Shifted(2, Xa, r);
+        if constexpr (Listing) {
+          // the candidates stored, then walked (Cand_'s first rows are free)
+          TWord* Into = Cand_.data();
+          Kernel::template Combine<1, true>(c.Row(1, r), Into, std::size_t(From), Lay_.BlockWords,
+                                            &Row, &Shift);
+          for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
+            for (TWord Bits = Into[w]; Bits; Bits &= Bits - 1) {
+              EmitPair(r + Lay_.Q * (std::int32_t(w * 64) + std::countr_zero(Bits)), -1);
+            }
+          }
+          continue;
+        }
         Count_ += Kernel::template Combine<1, false>(c.Row(1, r), nullptr, std::size_t(From),
                                                      Lay_.BlockWords, &Row, &Shift);
       }
@@ -154,12 +172,28 @@ class TCounter final : public TClassCounter {
   // 1 ... j that it completes (bit i - 1 of a mask is member i).
   void Add(int j, std::int32_t Rho, std::int32_t Y) {
     if (j == 1) SecondRho_ = Rho;
+    if constexpr (Listing) X_[std::size_t(j)] = Rho + Lay_.Q * Y;
     const std::size_t Bit = std::size_t(1) << (j - 1);
     for (std::size_t m = 0; m < Bit; ++m) {
       TSum s{Sums_[m].Div + Y, Sums_[m].Mod + Rho};
       if (s.Mod >= Lay_.Q) s.Mod -= Lay_.Q, ++s.Div;
       Sums_[m | Bit] = s;
     }
+  }
+
+  // A set found by a listing: the chosen members and the last two at C and D
+  // (or the last one at C, D < 0, in a set of two), ascending, to the sink.
+  void EmitPair(std::int32_t C, std::int32_t D) {
+    std::array<std::int32_t, MaxSize> Set;
+    const std::size_t K = std::size_t(Lay_.K), Chosen = D < 0 ? K - 1 : K - 2;
+    std::copy_n(X_.begin(), Chosen, Set.begin());
+    Set[Chosen] = C;
+    if (D >= 0) Set[K - 1] = D;
+    for (std::size_t i = 1; i < K; ++i) {  // an insertion sort: six at the most
+      for (std::size_t j = i; j > 0 && Set[j - 1] > Set[j]; --j) std::swap(Set[j - 1], Set[j]);
+    }
+    Sink_->Found({Set.data(), K});
+    ++Count_;
   }
 
   // The residues mod P[i] of the empty rows of G_m read Shift rows on: those
@@ -285,6 +319,10 @@ class TCounter final : public TClassCounter {
   // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
   // words, open in Blocks) holds the candidates for member k above the latest:
   // counts the pairs that close a set (Streams = 2^(k - 1)).
+  // A listing's row pair p: each pair it holds, c in row RhoC, d in RhoD, emitted.
+  template <int Streams>
+  void WalkRowPair(const TRowPair<Streams>& p, std::int32_t RhoC, std::int32_t RhoD);
+
   template <int Streams>
   TARNWICK_INLINE void Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
                              const TWord* F, std::size_t Words, const std::uint32_t* Sizes);
@@ -292,7 +330,9 @@ class TCounter final : public TClassCounter {
   const TLayout& Lay_;
   const TClassTables* c_ = nullptr;
   const std::atomic<bool>* Stop_ = nullptr;
+  TSetSink* Sink_ = nullptr;  // listing: where the sets go
   std::uint64_t Count_ = 0;
+  std::array<std::int32_t, MaxSize> X_{};  // [j]: member j's position
   std::array<TSum, std::size_t(1) << (MaxSize - 1)> Sums_{};  // [mask of members 1 ...]
   std::int32_t SecondRho_ = 0;                                // the second member's row
   std::array<std::int32_t, MaxBlockPrimes> XaMod_{};          // [i]: x_a mod P[i]
@@ -325,9 +365,9 @@ class TCounter final : public TClassCounter {
   std::vector<std::uint8_t> PairSumAt_;
 };
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-std::pair<const std::uint16_t*, std::size_t> TCounter<Kernel>::OpenFor(
+std::pair<const std::uint16_t*, std::size_t> TDepthFirst<Kernel, Listing>::OpenFor(
     int k, std::int32_t RhoJ, const std::array<int, Streams>& M,
     const std::array<TSum, Streams>& Sum) {
   const int j = k - 1;
@@ -365,9 +405,9 @@ std::pair<const std::uint16_t*, std::size_t> TCounter<Kernel>::OpenFor(
   return {Into, Open};
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
+void TDepthFirst<Kernel, Listing>::Level(int k, const std::int32_t RhoJ, const std::int32_t YJ) {
   const int j = k - 1;  // the latest member, at RhoJ + Q YJ
   // The streams: every subset S of members 1 ... j that holds j, as (|S| + 1, sum).
   std::array<int, Streams> M{};
@@ -433,8 +473,8 @@ void TCounter<Kernel>::Level(int k, const std::int32_t RhoJ, const std::int32_t 
   }
 }
 
-template <class Kernel>
-bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* Blocks,
+template <class Kernel, bool Listing>
+bool TDepthFirst<Kernel, Listing>::Gather(TList& List, std::int32_t Y, const std::uint16_t* Blocks,
                               std::size_t Open, const TWord* F, std::size_t Words,
                               const std::uint32_t* Sizes, std::size_t PerMember) {
   const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1);
@@ -480,9 +520,9 @@ bool TCounter<Kernel>::Gather(TList& List, std::int32_t Y, const std::uint16_t* 
   return true;
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-typename TCounter<Kernel>::TLive TCounter<Kernel>::LiveSums() const {
+typename TDepthFirst<Kernel, Listing>::TLive TDepthFirst<Kernel, Listing>::LiveSums() const {
   TLive Live;
   Live.fill(~TWord(0));
   for (int i = 0; i < Lay_.Primes; ++i) {
@@ -498,9 +538,9 @@ typename TCounter<Kernel>::TLive TCounter<Kernel>::LiveSums() const {
   return Live;
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams, std::size_t N>
-TARNWICK_INLINE void TCounter<Kernel>::PairRows(std::int32_t R1, std::int32_t R2,
+TARNWICK_INLINE void TDepthFirst<Kernel, Listing>::PairRows(std::int32_t R1, std::int32_t R2,
                                                 TPairRows<N>& Out) const {
   for (std::size_t S = 0; S < Streams; ++S) {
     const std::size_t m = std::size_t(std::popcount(S)) + 2;
@@ -512,9 +552,9 @@ TARNWICK_INLINE void TCounter<Kernel>::PairRows(std::int32_t R1, std::int32_t R2
   }
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-void TCounter<Kernel>::ListLevel(int k, const TList& List) {
+void TDepthFirst<Kernel, Listing>::ListLevel(int k, const TList& List) {
   const TLive Open = LiveSums<Streams>();
   TList& Next = Lists_[std::size_t(k + 1)];
   if (Next.Y.size() < List.Y.size()) Next.Y.resize(List.Y.size());
@@ -563,13 +603,13 @@ void TCounter<Kernel>::ListLevel(int k, const TList& List) {
   }
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-void TCounter<Kernel>::ListPairs(const TList& List) {
+void TDepthFirst<Kernel, Listing>::ListPairs(const TList& List) {
   const TLive Open = LiveSums<Streams>();
   const std::size_t Groups = List.Groups.size();
   if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
-    if (BitsFit_) {
+    if (BitsFit_ && !Listing) {
       if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
       const std::size_t Room = Groups + ListPairsPad;
       // the padding is read with the groups and never used: left as it is
@@ -629,17 +669,19 @@ void TCounter<Kernel>::ListPairs(const TList& List) {
       for (std::uint32_t i = G1.First; i < G1.First + G1.Size; ++i) {
         const std::int32_t Y1 = List.Y[i];
         for (std::uint32_t j = g2 == g1 ? i + 1 : G2.First; j < G2.First + G2.Size; ++j) {
-          n += r.template Holds<Streams>(Y1 + List.Y[j]);
+          const unsigned Holds = r.template Holds<Streams>(Y1 + List.Y[j]);
+          if (Listing && Holds) EmitPair(G1.Rho + Lay_.Q * Y1, G2.Rho + Lay_.Q * List.Y[j]);
+          n += Holds;
         }
       }
     }
   }
-  Count_ += n;
+  if constexpr (!Listing) Count_ += n;  // a listing has counted what it emitted
 }
 
-template <class Kernel>
+template <class Kernel, bool Listing>
 template <int Streams>
-void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
+void TDepthFirst<Kernel, Listing>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
                              const TWord* F, std::size_t Words, const std::uint32_t* Sizes) {
   TList& List = Lists_[std::size_t(k)];
   std::size_t PerMember = PairWordsPerMember;
@@ -670,6 +712,10 @@ void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks,
         p.Row[S] = r.Row[S];
         p.Offset[S] = std::size_t(r.Div[S]) + W0 * 64;
       }
+      if constexpr (Listing) {
+        WalkRowPair(p, Swap ? G2.Rho : G1.Rho, Swap ? G1.Rho : G2.Rho);
+        continue;
+      }
       const TPairSums n = Kernel::SumRowPair(p);
       (g1 == g2 ? Once : Twice) += n.Pairs;
       Same += n.Same;
@@ -677,6 +723,55 @@ void TCounter<Kernel>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks,
   }
   Count_ += (2 * Twice + Once - Same) / 2;
 }
+
+template <class Kernel, bool Listing>
+template <int Streams>
+void TDepthFirst<Kernel, Listing>::WalkRowPair(const TRowPair<Streams>& p, std::int32_t RhoC,
+                                   std::int32_t RhoD) {
+  for (std::size_t w = p.From; w < p.End; ++w) {
+    for (TWord Bits = p.FR[w]; Bits; Bits &= Bits - 1) {
+      const std::int32_t y = std::int32_t(w * 64) + std::countr_zero(Bits);
+      std::array<const TWord*, Streams> Row;
+      std::array<unsigned, Streams> Shift;
+      for (std::size_t s = 0; s < Streams; ++s) {
+        const std::size_t u = std::size_t(y) + p.Offset[s];
+        Row[s] = p.Row[s] + u / 64;
+        Shift[s] = unsigned(u % 64);
+      }
+      for (std::size_t i = 0; i < p.Span; ++i) {
+        TWord v = p.In[i];
+        for (std::size_t s = 0; s < Streams; ++s) v &= ShiftedWord(Row[s], Shift[s], i);
+        const std::int32_t At = std::int32_t((p.From + i) * 64);
+        // in a row with itself, each pair once: d above c
+        if (p.WithItself) v &= At > y ? ~TWord(0) : At + 64 <= y ? 0 : ~TWord(0) << 1 << (y - At);
+        for (; v; v &= v - 1) EmitPair(RhoC + Lay_.Q * y, RhoD + Lay_.Q * (At + std::countr_zero(v)));
+      }
+    }
+  }
+}
+
+// The counter a kernel's file makes: the count, and the listing once asked for.
+template <class Kernel>
+class TCounter final : public TClassCounter {
+ public:
+  explicit TCounter(const TLayout& Lay) : Lay_(Lay), Count_(Lay) {}
+
+  std::uint64_t Run(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
+                    const std::atomic<bool>* Stop) override {
+    return Count_.Search(c, Rho, Y, Stop, nullptr);
+  }
+
+  std::uint64_t List(const TClassTables& c, std::int32_t Rho, std::int32_t Y,
+                     const std::atomic<bool>* Stop, TSetSink& Sink) override {
+    if (!List_) List_ = std::make_unique<TDepthFirst<Kernel, true>>(Lay_);
+    return List_->Search(c, Rho, Y, Stop, &Sink);
+  }
+
+ private:
+  const TLayout& Lay_;
+  TDepthFirst<Kernel, false> Count_;
+  std::unique_ptr<TDepthFirst<Kernel, true>> List_;
+};
 
 }  // namespace
 }  // namespace tarnwick::family

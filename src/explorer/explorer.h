@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,32 +46,17 @@ using TEmitSet = std::function<void(std::span<const std::int32_t> Set)>;
 // Receives the share of the work done so far, from 0 to 1, now and then.
 using TProgress = std::function<void(double Done)>;
 
-class TTaskScan;
+class TRunner;
+class TCheckpoint;
 
 struct TExploreOptions {
   int Jobs = 1;                             // worker threads
   const std::atomic<bool>* Stop = nullptr;  // set to end the search early
   TProgress Progress{};                     // optional
   const char* Kernel = nullptr;             // the count's kernel by name; null: the fastest
-  TTaskScan* Scan = nullptr;  // the smallest set's scan of its tasks; null: on Jobs threads here
-};
-
-// The tasks the search for the smallest set takes in ascending order until
-// the first that has a set: a task per candidate largest member.
-struct TScanTasks {
-  std::vector<double> Weights;  // [task]: a guess at its share of the work
-  // Makes what tells, on one thread, whether a task has a set; one per thread.
-  std::function<std::function<bool(std::size_t Task)>()> NewTester;
-};
-
-// Runs that scan: on the caller's threads by default, or shared among
-// processes (tarnwick-mpi). Every process of a shared search makes the same
-// calls in the same order, and each gets the same answer.
-class TTaskScan {
- public:
-  virtual ~TTaskScan() = default;
-  // The first task that has a set, or none; what it returns once stopped is not read.
-  virtual std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) = 0;
+  TRunner* Runner = nullptr;  // shares the work among processes (runner.h); null: Jobs threads here
+  // Where the count and the smallest set keep their finished work, and resume from; optional.
+  TCheckpoint* Checkpoint = nullptr;
 };
 
 // The names of the count's kernels this build has and this processor runs,
@@ -93,50 +77,28 @@ using TWriteText = std::function<void(std::string_view Text)>;
 
 inline constexpr std::size_t WriteBlockBytes = std::size_t(1) << 17;
 
+// Where a listing that can be taken up again starts, and what it is told as it goes.
+struct TListingPlace {
+  std::size_t First = 0;  // the first task to list: the text of those before is written
+  // Called on the writing thread, now and then and at the end, with a task all of whose
+  // predecessors' text has been given to Write: the place to take up from.
+  std::function<void(std::size_t Task)> Written;
+};
+
 // As ExploreFamily, but the worker threads turn the sets into text with Format,
 // so that formatting runs on every core, and Write gets the text in set order.
 // Memory stays bounded however much text there is. False when stopped early.
+// Place (if given) starts it later and tells it where it is.
 bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Format,
-                 const TWriteText& Write);
+                 const TWriteText& Write, const TListingPlace* Place = nullptr);
 
 // Counts the sets of Family; Stopped (if given) tells whether it ended early.
 std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
                           bool* Stopped = nullptr);
 
-// The count of Family split into units of about equal work, made the same in
-// every process that makes it, so that processes can share them out (the
-// machines of tarnwick-mpi): the counts of all units add up to CountFamily's.
-// One-digit families are one unit.
-class TCountPlan {
- public:
-  // Sieves and builds the tables on Options.Jobs threads; empty once stopped.
-  TCountPlan(const TFamily& Family, const TExploreOptions& Options);
-  ~TCountPlan();
-  std::size_t Units() const;
-
-  // Counts units on the thread that calls it, one after the other; one per
-  // thread, kept from unit to unit (it holds the kernel's working tables).
-  class TCounter {
-   public:
-    explicit TCounter(const TCountPlan& Plan);
-    ~TCounter();
-    // The count of Unit; 0 when stopped.
-    std::uint64_t Count(std::size_t Unit, const std::atomic<bool>* Stop = nullptr);
-
-   private:
-    struct TData;
-    std::unique_ptr<TData> Data_;
-  };
-
- private:
-  struct TData;
-  std::unique_ptr<TData> Data_;
-};
-
 // The set of Family whose largest member is smallest (ties: the first in
 // ascending lexicographic order), members ascending; empty when Family has
-// none, or when stopped. Progress tells the share of the range searched;
-// Options.Scan (if given) scans the tasks.
+// none, or when stopped. Progress tells the share of the range searched.
 std::vector<std::int64_t> SmallestSet(const TFamily& Family, const TExploreOptions& Options);
 
 // The same among every prime (Family.Below and Digits are not read): the bound
@@ -149,8 +111,5 @@ std::vector<std::int64_t> SmallestSetAnywhere(TFamily Family, std::uint64_t Limi
 // Bytes of memory a run on Family with Jobs workers needs at its peak, about:
 // counting (Counting) or listing the sets in order (ExploreFamily).
 std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs);
-
-// Counts the sets of Family the plain way, trying every set of Size primes.
-std::uint64_t CountFamilyPlainly(const TFamily& Family);
 
 }  // namespace tarnwick

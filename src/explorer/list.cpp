@@ -5,18 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "family.h"
 #include "ordered_output.h"
 #include "task_weight.h"
-#include "work_queue.h"
+#include "count_runs.h"
+#include "runner.h"
 
 namespace tarnwick {
 namespace {
@@ -52,7 +51,6 @@ using family::MemberRange;
 using family::MeanIsPrime;
 using family::ParallelFor;
 using family::Sieve;
-using family::StartThreads;
 using family::Stopped;
 using family::TGraph;
 using family::TListTask;
@@ -225,74 +223,59 @@ class TSearch {
 }  // namespace
 
 bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Formatter,
-                 const TWriteText& Write) {
+                 const TWriteText& Write, const TListingPlace* Place) {
   const TGraph g = BuildGraph(Family, Options.Jobs, Options.Stop);
   const int Jobs = std::max(Options.Jobs, 1);
-  family::TWorkQueue Queue(g.Tasks.size());
-  family::TOrderedOutput Output(g.Tasks.size(), Jobs, Options.Stop);
-  std::atomic<double> DoneWeight{0};
+  const std::size_t First = Place ? std::min(Place->First, g.Tasks.size()) : 0;
+  // units are the tasks from First on
+  std::atomic<std::size_t> Next{0};
+  const std::size_t Units = g.Tasks.size() - First;
+  family::TOrderedOutput Output(Units, Jobs, Options.Stop);
+  double DoneWeight = 0;  // of the tasks written
+  for (std::size_t t = 0; t < First; ++t) DoneWeight += g.Tasks[t].Weight;
 
   const auto Work = [&] {
     TSearch Search(g);
     TFormatSet Format = Formatter;
     std::string Block;
     Output.NewBlock(Block);
-    while (const auto Next = Queue.Next(Options.Stop)) {
-      const std::size_t t = *Next;
-      Output.Start(t);
+    for (std::size_t u; (u = Next.fetch_add(1)) < Units && !Stopped(Options.Stop);) {
+      Output.Start(u);
       bool Dropping = false;  // stopped while waiting: the rest of the task is not wanted
-      Search.Run(g.Tasks[t], Options.Stop, [&] {
+      Search.Run(g.Tasks[First + u], Options.Stop, [&] {
         if (Dropping) return;
         Format(Search.Set(), Block);
-        if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(t, Block);
+        if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(u, Block);
       });
-      DoneWeight += g.Tasks[t].Weight;
-      Output.Finish(t, Block);
+      Output.Finish(u, Block);
     }
   };
-
-  std::vector<std::jthread> Pool;
-  StartThreads(Pool, Jobs, Work);
-  const auto Report = [&] {
-    if (Options.Progress) Options.Progress(std::min(1.0, DoneWeight.load() / g.TotalWeight));
+  std::size_t Reported = 0;  // units written
+  const auto Report = [&](std::size_t Written, bool Boundary) {
+    for (; Reported < Written; ++Reported) DoneWeight += g.Tasks[First + Reported].Weight;
+    if (Boundary && Place && Place->Written) Place->Written(First + Written);
+    if (Options.Progress && g.TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / g.TotalWeight));
   };
-  Output.Drain(Write, Report);
-  Pool.clear();
+  // this thread writes; the others search, at least one
+  family::OnThreads(
+      Jobs + 1,
+      [&](int Thread) {
+        if (Thread == 0) {
+          Output.Drain(Write, Report);
+        } else {
+          Work();
+        }
+      },
+      2);
   if (Stopped(Options.Stop)) return false;
-  if (g.TotalWeight > 0) Report();  // the last tasks' share too
+  Report(Units, true);  // the last tasks' share too
   return true;
 }
 
 std::uint64_t CountListed(const TFamily& Family, const TExploreOptions& Options) {
-  const TGraph g = BuildGraph(Family, Options.Jobs, Options.Stop);
-  family::TWorkQueue Queue(g.Tasks.size());
-  std::atomic<std::uint64_t> Total{0};
-  std::atomic<double> DoneWeight{0};
-  const int Jobs = std::max(Options.Jobs, 1);
-  std::atomic<int> Running{Jobs};
-  const auto Work = [&] {
-    TSearch Search(g);
-    std::uint64_t Count = 0;
-    while (const auto Next = Queue.Next(Options.Stop)) {
-      Search.Run(g.Tasks[*Next], Options.Stop, [&] { ++Count; });
-      DoneWeight += g.Tasks[*Next].Weight;
-    }
-    Total += Count;
-    --Running;
-  };
-  std::vector<std::jthread> Pool;
-  const int Started = StartThreads(Pool, Jobs, Work, 0);
-  Running -= Jobs - Started;
-  if (Started == 0) {  // not one more thread: this one does the work, unreported
-    Running = 1;
-    Work();
-  }
-  while (Running > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (Options.Progress) Options.Progress(std::min(1.0, DoneWeight.load() / g.TotalWeight));
-  }
-  Pool.clear();
-  return Stopped(Options.Stop) ? 0 : Total.load();
+  const family::TListedCount Listed(Family, Options.Jobs, Options.Stop);
+  TJob Job = Listed.Job(Options.Stop);
+  return family::RunCount(Job, Options);
 }
 
 family::TListedCount::TListedCount(const TFamily& Family, int Jobs, const std::atomic<bool>* Stop)
@@ -304,6 +287,20 @@ family::TListedCount::~TListedCount() = default;
 
 std::size_t family::TListedCount::Tasks() const {
   return Graph_->Tasks.size();
+}
+
+TJob family::TListedCount::Job(const std::atomic<bool>* Stop) const {
+  TJob Job;
+  Job.Weights.reserve(Graph_->Tasks.size());
+  for (const TListTask& t : Graph_->Tasks) Job.Weights.push_back(t.Weight);
+  Job.NewWorker = [this, Stop] {
+    return [this, Stop, Search = std::make_shared<TSearch>(*Graph_)](std::size_t t) {
+      std::int64_t n = 0;
+      Search->Run(Graph_->Tasks[t], Stop, [&] { ++n; });
+      return n;
+    };
+  };
+  return Job;
 }
 
 double family::TListedCount::Weight(std::size_t Task) const {

@@ -19,6 +19,7 @@ struct TListTask {
 namespace tarnwick {
 struct TFamily;
 struct TExploreOptions;
+struct TJob;
 
 // Counts Family's sets as the listing finds them, one by one (for Distinct,
 // which the count's tables cannot tell).
@@ -36,6 +37,9 @@ class TListedCount {
   ~TListedCount();
   std::size_t Tasks() const;
   double Weight(std::size_t Task) const;
+  // The job of counting the tasks' sets, each task's count its result; this object stays
+  // in use while it runs.
+  TJob Job(const std::atomic<bool>* Stop) const;
   // The members after the task's first in its class: what its work grows with.
   std::size_t Left(std::size_t Task) const;
   // The count of the sets of tasks [First, Last); 0 when stopped.

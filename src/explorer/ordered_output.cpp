@@ -62,10 +62,13 @@ void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
   if (t == Written_) Arrived_.notify_one();
 }
 
-bool TOrderedOutput::Drain(const TWriteText& Write, const std::function<void()>& Tick) {
+bool TOrderedOutput::Drain(const TWriteText& Write,
+                           const std::function<void(std::size_t Written, bool Boundary)>& Tick) {
   std::vector<std::string> Taken;
   auto Ticked = std::chrono::steady_clock::now();
+  bool Begun = false;  // some of the oldest unit's text, not all, is written
   while (Written_ < Units_ && !Stopped()) {
+    std::size_t Whole = 0;  // units whose text is all in Taken or written
     {
       std::unique_lock Hold(Lock_);
       for (std::string& Block : Taken) {
@@ -80,7 +83,11 @@ bool TOrderedOutput::Drain(const TWriteText& Write, const std::function<void()>&
       if (Slot.Done) {
         Slot.Done = false;
         ++Written_;
+        Begun = false;
+      } else if (!Taken.empty()) {
+        Begun = true;
       }
+      Whole = Written_;
       if (Waiting_ > 0) Room_.notify_all();
     }
     for (const std::string& Block : Taken) {
@@ -89,7 +96,7 @@ bool TOrderedOutput::Drain(const TWriteText& Write, const std::function<void()>&
     }
     if (Tick && std::chrono::steady_clock::now() - Ticked >= std::chrono::milliseconds(50)) {
       Ticked = std::chrono::steady_clock::now();
-      Tick();
+      Tick(Whole, !Begun);
     }
   }
   {

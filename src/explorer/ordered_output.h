@@ -37,9 +37,12 @@ class TOrderedOutput {
   void Finish(std::size_t t, std::string& Block);
 
   // The writer's side: hands every unit's blocks to Write in order until all are
-  // written or a stop, calling Tick about every 50 ms. Wakes waiting workers at
-  // the end, so that they see a stop. False when stopped early.
-  bool Drain(const TWriteText& Write, const std::function<void()>& Tick);
+  // written or a stop, calling Tick about every 50 ms with the number of units
+  // wholly given to Write, and whether Write has had nothing of the later units yet
+  // (a place the text can be cut back to). Wakes waiting workers at the end, so that
+  // they see a stop. False when stopped early.
+  bool Drain(const TWriteText& Write,
+             const std::function<void(std::size_t Written, bool Boundary)>& Tick);
 
  private:
   struct TSlot {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "count_layout.h"
@@ -14,7 +15,8 @@
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
-#include "work_queue.h"
+#include "checkpoint.h"
+#include "runner.h"
 
 namespace tarnwick {
 namespace {
@@ -99,32 +101,11 @@ bool HasSetWithLargest(const TFamily& f, const TPrimeTable& IsPrime, std::int64_
   return !FirstSetWithLargest(f, IsPrime, Lo, B).empty();
 }
 
-// The scan on this process's threads: a task at a time, in ascending order,
-// each thread stopping at the first task past the first found to have a set.
-class TLocalScan final : public TTaskScan {
- public:
-  TLocalScan(int Jobs, const std::atomic<bool>* Stop) : Jobs_(std::max(Jobs, 1)), Stop_(Stop) {}
-
-  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
-    std::atomic<std::size_t> Best{SIZE_MAX};
-    TWorkQueue Queue(Tasks.Weights.size());
-    OnThreads(Jobs_, [&] {
-      const auto HasSet = Tasks.NewTester();
-      while (const auto i = Queue.Next(Stop_)) {
-        if (*i >= Best.load()) break;  // the later tasks come after it too
-        if (!HasSet(*i)) continue;
-        for (std::size_t Was = Best.load(); *i < Was && !Best.compare_exchange_weak(Was, *i);) {
-        }
-      }
-    });
-    if (Best.load() == SIZE_MAX) return std::nullopt;
-    return Best.load();
-  }
-
- private:
-  const int Jobs_;
-  const std::atomic<bool>* Stop_;
-};
+// What a checkpoint of the smallest set holds: the bound being searched (0 for a
+// fixed family), the largest member below which no set was found in earlier
+// bounds, the same for the tasks of this bound's downward scan, then the set once
+// the search has finished.
+enum : std::size_t { KeptBelow, KeptAfter, KeptScanned, KeptSet };
 
 // The smallest largest member above After of the sets of members from Lay.Lo
 // on: a task per member, taken in ascending order; None if there is none.
@@ -133,25 +114,48 @@ std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeT
   TCountRuns Runs;
   Runs.Add(Lay, IsPrime);
   if (!Runs.MakeTables(IsPrime, o.Jobs, o.Stop)) return None;
+  TCheckpoint* Kept = o.Checkpoint;
+  if (Kept) After = std::max(After, std::int64_t(Kept->Values[KeptScanned]));
   const auto First = std::find_if(Runs.Tasks.begin(), Runs.Tasks.end(),
                                   [&](const TCountTask& t) { return Runs.Member(t) > After; });
   const std::size_t Skip = std::size_t(First - Runs.Tasks.begin());
   const TCountKernel& Kernel = ChosenKernel(o.Kernel);
-  TScanTasks Tasks;
-  for (auto t = First; t != Runs.Tasks.end(); ++t) Tasks.Weights.push_back(t->Weight);
-  Tasks.NewTester = [&]() -> std::function<bool(std::size_t)> {
+  TJob Job;
+  for (auto t = First; t != Runs.Tasks.end(); ++t) Job.Weights.push_back(t->Weight);
+  // the scan often ends early on, where the tasks are light: small pieces
+  Job.Pieces = 16384;
+  Job.NewWorker = [&]() -> std::function<std::int64_t(std::size_t)> {
     return [&, Counter = std::shared_ptr<TClassCounter>(Kernel.MakeCounter(Lay))](std::size_t i) {
+      if (i >= Job.End.load()) return std::int64_t(0);  // past a task known to have a set
       const TCountTask& t = Runs.Tasks[Skip + i];
       const std::int64_t b = Runs.Member(t);
       if (o.Progress && i % 64 == 0) o.Progress(double(b - Lay.Lo) / double(Lay.Hi - Lay.Lo + 1));
-      if (Counter->Run(Runs.Runs[0].Classes[t.Class], t.Rho, t.Y, o.Stop) == 0) return false;
-      return !f.Distinct || HasSetWithLargest(f, IsPrime, Lo, b);
+      if (Counter->Run(Runs.Runs[0].Classes[t.Class], t.Rho, t.Y, o.Stop) == 0) return std::int64_t(0);
+      if (f.Distinct && !HasSetWithLargest(f, IsPrime, Lo, b)) return std::int64_t(0);
+      Job.LowerEnd(i + 1);  // none of the later tasks can come first
+      return std::int64_t(1);
     };
   };
-  TLocalScan Local(o.Jobs, o.Stop);
-  const std::optional<std::size_t> Found = (o.Scan ? *o.Scan : Local).FirstWithSet(Tasks);
-  if (Stopped(o.Stop) || !Found) return None;
-  return Runs.Member(Runs.Tasks[Skip + *Found]);
+  // The checkpoint keeps the member up to which every task is done without a set.
+  std::vector<bool> Done(Kept ? Job.Weights.size() : 0);
+  std::size_t Scanned = 0;
+  Job.Finished = [&](std::size_t i, std::int64_t Found) {
+    if (!Kept || Found) return;
+    Done[i] = true;
+    if (i != Scanned) return;
+    while (Scanned < Done.size() && Done[Scanned]) ++Scanned;
+    Kept->Values[KeptScanned] = std::uint64_t(Runs.Member(Runs.Tasks[Skip + Scanned - 1]));
+    Kept->SaveIfDue();
+  };
+  TExploreOptions Run = o;
+  Run.Progress = nullptr;  // the tasks tell the share of the range above
+  if (!RunJob(Job, Run)) {
+    if (Kept) Kept->SaveQuietly();
+    return None;
+  }
+  const std::size_t End = Job.End.load();
+  if (End > Job.Weights.size()) return None;
+  return Runs.Member(Runs.Tasks[Skip + End - 1]);
 }
 
 // The count of the sets whose smallest member is s and whose members are at
@@ -220,25 +224,56 @@ std::vector<std::int64_t> SmallestAbove(const TFamily& f, std::int64_t After,
   return FirstSetWithLargest(f, IsPrime, Lo, Best);
 }
 
+// Keeps Set as the search's answer, when there is a checkpoint; gives Set.
+std::vector<std::int64_t> Answer(const TExploreOptions& o, std::vector<std::int64_t> Set) {
+  if (TCheckpoint* Kept = o.Checkpoint; Kept && !Stopped(o.Stop)) {
+    Kept->Values.resize(KeptSet);
+    Kept->Values.insert(Kept->Values.end(), Set.begin(), Set.end());
+    Kept->Finished = true;
+    Kept->SaveQuietly();
+  }
+  return Set;
+}
+
+// A checkpoint's answer, or none when it has not finished.
+std::optional<std::vector<std::int64_t>> KeptAnswer(const TExploreOptions& o) {
+  TCheckpoint* Kept = o.Checkpoint;
+  if (!Kept) return std::nullopt;
+  Kept->Values.resize(std::max<std::size_t>(Kept->Values.size(), KeptSet));
+  if (!Kept->Finished) return std::nullopt;
+  return std::vector<std::int64_t>(Kept->Values.begin() + KeptSet, Kept->Values.end());
+}
+
 }  // namespace
 
 std::vector<std::int64_t> SmallestSet(const TFamily& Family, const TExploreOptions& Options) {
-  return SmallestAbove(Family, 0, Options);
+  if (auto Kept = KeptAnswer(Options)) return *Kept;
+  return Answer(Options, SmallestAbove(Family, 0, Options));
 }
 
 std::vector<std::int64_t> SmallestSetAnywhere(TFamily Family, std::uint64_t Limit,
                                               const TExploreOptions& Options,
                                               const std::function<void(std::uint64_t)>& Bound) {
+  if (auto Kept = KeptAnswer(Options)) return *Kept;
+  TCheckpoint* Kept = Options.Checkpoint;
   // Each bound's search takes up where the last one's ended.
-  std::int64_t After = 0;
-  for (std::uint64_t Below = 64; Below <= Limit; Below *= 2) {
+  std::int64_t After = Kept ? std::int64_t(Kept->Values[KeptAfter]) : 0;
+  for (std::uint64_t Below = Kept && Kept->Values[KeptBelow] ? Kept->Values[KeptBelow] : 64;
+       Below <= Limit; Below *= 2) {
     if (Bound) Bound(Below);
+    if (Kept) Kept->Values[KeptBelow] = Below;
     Family.Below = Below;
     std::vector<std::int64_t> Set = SmallestAbove(Family, After, Options);
-    if (!Set.empty() || Stopped(Options.Stop)) return Set;
+    if (Stopped(Options.Stop)) return {};
+    if (!Set.empty()) return Answer(Options, std::move(Set));
     After = std::int64_t(Below) - 1;
+    if (Kept) {
+      Kept->Values[KeptAfter] = std::uint64_t(After);
+      Kept->Values[KeptScanned] = 0;  // the next bound's scan starts anew
+      Kept->SaveIfDue();
+    }
   }
-  return {};
+  return Answer(Options, {});
 }
 
 }  // namespace tarnwick

@@ -4,11 +4,10 @@
 
 namespace forms {
 
-TApplication Application;
+TApplication& Application = *new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-// Run releases everything; nothing toolkit-side may be torn down in static destruction.
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {

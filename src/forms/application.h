@@ -3,9 +3,11 @@
 
 #include <exception>
 
-#include "form.h"
+#include "component.h"
 
 namespace forms {
+
+class TForm;
 
 class TApplication : public TComponent {
  public:
@@ -37,6 +39,9 @@ class TApplication : public TComponent {
   bool Initialized_ = false;
 };
 
-extern TApplication Application;
+// Never destroyed. A toolkit may end the program with exit() from inside Run (Qt does when
+// its display goes away); the forms' windows must then not be torn down by a static
+// destructor, after the toolkit is gone.
+extern TApplication& Application;
 
 }  // namespace forms

@@ -1,15 +1,27 @@
-// What each backend provides to the portable form layer; backends only.
-// A backend also defines TStrings::Add (its memo) and ShellOpen (its shell).
+// What each backend provides to the portable form layer, and all that it provides: the
+// portable layer calls nothing else of a backend, and a backend defines nothing else of it.
+// Backends only. The portable types are named, not included, since the portable core
+// includes this header.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "application.h"
-#include "controls.h"
-#include "form.h"
-#include "layout.h"
+namespace forms {
+
+struct TNative;
+struct TFormLayout;
+struct TComponentLayout;
+struct TFontLayout;
+class TForm;
+class TControl;
+class TStaticText;
+class TPanel;
+class TButton;
+class TMemo;
+
+}  // namespace forms
 
 namespace forms::backend {
 
@@ -41,5 +53,12 @@ void RescaleForm(TForm& Form);
 
 void SetTabOrder(TForm& Form);  // as Form.TabChain() lists it
 void ShowForm(TForm& Form);     // placed as its layout says, focus on the chain's first
+
+// a memo's lines: TStrings::Add
+void AddLine(TMemo& Memo, const std::string& Line);
+
+// the desktop: ShellOpen and AnnounceAdded
+void ShellOpen(const TForm& Owner, std::string_view Url);
+void AnnounceAdded(const TControl& Control, std::string_view Text);
 
 }  // namespace forms::backend

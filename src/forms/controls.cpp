@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "application.h"
+#include "backend.h"
 
 namespace forms {
 
@@ -12,6 +13,10 @@ void TClickable::Click() {
   } catch (const std::exception& E) {
     Application.HandleException(E);
   }
+}
+
+void TStrings::Add(const std::string& Line) {
+  backend::AddLine(Memo_, Line);
 }
 
 }  // namespace forms

@@ -76,6 +76,11 @@ void AppendTabChain(const TFormLayout& Scaled, std::string_view Parent, const TB
 
 TForm::TForm(TComponent* Owner) : TComponent(Owner) {}
 
+int TForm::ScaledPixels(int DesignPixels) const {
+  if (Scaled_.TextHeight == Layout_.TextHeight || Layout_.TextHeight == 0) return DesignPixels;
+  return MulDiv(DesignPixels, Scaled_.TextHeight, Layout_.TextHeight);
+}
+
 TFormLayout TForm::ScaledAt(int PixelsPerInch) const {
   TFormLayout Scaled = ScaleLayout(Layout_, PixelsPerInch, backend::TextHeight);
   AlignComponents(Scaled);

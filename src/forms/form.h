@@ -58,6 +58,9 @@ class TForm : public TComponent {
   // The layout as shown, in the screen's device pixels.
   const TFormLayout& Scaled() const { return Scaled_; }
 
+  // A length of the design, in its pixels, as shown: by the rule the layout's sizes follow.
+  int ScaledPixels(int DesignPixels) const;
+
   // The loaded layout as it would be shown on a screen of PixelsPerInch, aligned.
   TFormLayout ScaledAt(int PixelsPerInch) const;
 

@@ -1,30 +1,35 @@
 // tarnwick-mpi: tarnwick-cli's --count and --smallest across the ranks of
-// mpirun. Every rank makes the same plan; rank 0 hands its units out as ranks
-// ask for them, so that uneven units balance, and prints the one result. Each
-// rank works on a unit on its threads. A rank that fails ends the whole run with
-// a message and a non-zero exit: no partial count is ever printed.
+// mpirun. Rank 0's command line decides. Every rank makes the same jobs; rank 0
+// hands their tasks out as ranks ask for them (rank_runner.h), gathers the
+// results, shows the progress, keeps the checkpoint and prints the one result.
+// A rank that fails ends the whole run with a message and a non-zero exit: no
+// partial count is ever printed.
 #include <mpi.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <functional>
-#include <memory>
-#include <mutex>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
+#include "checkpoint.h"
 #include "explorer.h"
 #include "options.h"
+#include "progress.h"
+#include "rank_runner.h"
 #include "results.h"
 #include "tarnwick/config.h"
 
@@ -35,14 +40,12 @@ using namespace tarnwick::cli;
 
 std::atomic<bool> Stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-extern "C" void OnInterrupt(int) {
+extern "C" void OnStop(int) {
   Stop = true;
 }
 
-constexpr std::int64_t NoUnit = -1;
-constexpr std::int64_t NoBound = INT64_MAX;
-
 int Rank = 0, Ranks = 1;
+std::vector<int> Pids;  // [rank]: its process, on this machine; 0 elsewhere
 
 // Ends every rank, with Why on standard error.
 [[noreturn]] void Fail(const std::string& Why, int Code = 1) {
@@ -52,237 +55,83 @@ int Rank = 0, Ranks = 1;
   std::_Exit(Code);
 }
 
-// Threads a rank counts on: its share of its machine's cores.
-int ThreadsPerRank() {
+// Whether the process is gone (or a zombie: ended, not yet reaped).
+bool Gone(int Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Skip, State;
+  return !(Stat >> Skip >> Skip >> State) || State == "Z" || State == "X";
+}
+
+// Why the run stopped. mpirun ends the other ranks with SIGTERM when one is lost, as
+// it does when it is interrupted itself: a rank on this machine that is gone tells them
+// apart.
+[[noreturn]] void Stopped() {
+  for (int r = 0; r < Ranks; ++r) {
+    if (r != Rank && Pids[std::size_t(r)] != 0 && Gone(Pids[std::size_t(r)])) {
+      Fail("rank " + std::to_string(r) + " was lost; run again to go on from the checkpoint, if kept");
+    }
+  }
+  Fail("stopped (interrupted, or mpirun ended the run)", 130);
+}
+
+// The cores this process may run on, by its affinity mask; 0 when unknown.
+int CoresAllowed() {
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  return sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
+}
+
+// Threads a rank counts on: its share of its machine's cores, within those its
+// affinity mask allows (mpirun binds ranks to a core or a socket unless told
+// --bind-to none). Local: the ranks on this machine.
+int ThreadsPerRank(int Local) {
+  const int Cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int Share = std::max(1, Cores / Local);
+  const int Allowed = CoresAllowed();
+  return Allowed > 0 ? std::min(Share, Allowed) : Share;
+}
+
+// The ranks on this machine, and each one's process.
+int LocalRanks() {
   MPI_Comm Local;
   MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &Local);
   int Here = 1;
   MPI_Comm_size(Local, &Here);
+  // every rank's process id, and 0 for those of other machines
+  std::vector<int> Mine(static_cast<std::size_t>(Here)), LocalWorld(static_cast<std::size_t>(Here));
+  int Me = Rank;
+  MPI_Allgather(&Me, 1, MPI_INT, LocalWorld.data(), 1, MPI_INT, Local);
+  const int Pid = int(getpid());
+  MPI_Allgather(&Pid, 1, MPI_INT, Mine.data(), 1, MPI_INT, Local);
   MPI_Comm_free(&Local);
-  const int Cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, Cores / Here);
+  Pids.assign(std::size_t(Ranks), 0);
+  for (int i = 0; i < Here; ++i) Pids[std::size_t(LocalWorld[std::size_t(i)])] = Mine[std::size_t(i)];
+  return Here;
 }
 
-void Lower(std::atomic<std::int64_t>& Value, std::int64_t To) {
-  for (std::int64_t Was = Value.load(); To < Was && !Value.compare_exchange_weak(Was, To);) {
-  }
+// Text from rank Root to every rank.
+std::string Broadcast(std::string Text, int Root = 0) {
+  std::uint64_t Size = Text.size();
+  MPI_Bcast(&Size, 1, MPI_UINT64_T, Root, MPI_COMM_WORLD);
+  Text.resize(Size);
+  MPI_Bcast(Text.data(), int(Size), MPI_CHAR, Root, MPI_COMM_WORLD);
+  return Text;
 }
 
-// One sharing of units among the ranks: what rank 0 hands out, what is made
-// of a unit, and what rank 0 makes of the results.
-struct TRound {
-  // Rank 0: the next unit, or NoUnit from then on.
-  std::function<std::int64_t()> Give;
-  // Rank 0: a unit's result, from whichever rank.
-  std::function<void(std::int64_t Unit, std::int64_t Result)> Gather;
-  // Makes what works out a unit's result on one thread; one per thread.
-  std::function<std::function<std::int64_t(std::int64_t Unit)>()> NewWorker;
-  // Only ever lowered: by Gather on rank 0, by rank 0 in its answers to the
-  // other ranks, and by the workers, so that every rank soon knows the lowest.
-  std::atomic<std::int64_t> Bound{NoBound};
-};
-
-// Rank 0 hands out the units, to its own threads too, and gathers what comes
-// back. On the other ranks the main thread keeps Held units per thread, the
-// one worked on and the rest ready, so that no thread waits for rank 0's
-// answer; each request asks for as many as are missing, and sends the results
-// of the units finished since the last. Once rank 0 has none left, the rank
-// sends its last results and the round ends. (Only the main thread calls MPI.)
-// Every rank returns once every unit handed out is done.
-void Share(TRound& Round, int Threads) {
-  enum : int { AskTag = 1, UnitTag = 2, LastTag = 3 };
-  // A request's round trip took 2 to 4 ms on a loaded machine, longer than
-  // many a unit of the smallest set's scan: with one unit ready per thread a
-  // rank's threads waited for units 13 to 26% of the time (30 to 70% when a
-  // request brought one unit, in the count too). Three ready per thread left
-  // them under 1%, but for the first, small bounds of --smallest with no bound
-  // (2% of the whole); at the end, rank 0's threads, which hold none, wait at
-  // most for three units.
-  constexpr int Held = 4;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  std::deque<std::int64_t> Ready;  // units handed to this rank, not yet taken
-  bool NoMore = false;
-  int Busy = 0;
-  std::vector<std::int64_t> Done;  // (unit, result) pairs of this rank's, not yet sent
-  const auto Take = [&] {          // Lock held
-    if (Rank == 0) return Stop ? NoUnit : Round.Give();
-    if (Ready.empty()) return NoUnit;
-    const std::int64_t u = Ready.front();
-    Ready.pop_front();
-    return u;
-  };
-  std::vector<std::jthread> Pool;
-  for (int t = 0; t < Threads; ++t) {
-    Pool.emplace_back([&] {
-      const auto Work = Round.NewWorker();
-      std::unique_lock Hold(Lock);
-      for (;;) {
-        Changed.wait(Hold, [&] { return Rank == 0 || !Ready.empty() || NoMore; });
-        const std::int64_t u = Take();
-        if (u == NoUnit) {
-          if (Rank == 0 || NoMore) break;
-          continue;
-        }
-        ++Busy;
-        Hold.unlock();
-        const std::int64_t r = Work(u);
-        Hold.lock();
-        if (Rank == 0) {
-          Round.Gather(u, r);
-        } else {
-          Done.insert(Done.end(), {u, r});
-        }
-        --Busy;
-        Changed.notify_all();
-      }
-    });
-  }
-  if (Rank == 0) {
-    std::vector<std::int64_t> Got, Answer;
-    for (int Open = Ranks - 1; Open > 0;) {
-      int Asking = 0;
-      MPI_Status Status;
-      MPI_Iprobe(MPI_ANY_SOURCE, MPI_ANY_TAG, MPI_COMM_WORLD, &Asking, &Status);
-      if (!Asking) {  // polled, so that the wait does not take a core from the work
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        continue;
-      }
-      int n = 0;
-      MPI_Get_count(&Status, MPI_INT64_T, &n);
-      Got.resize(std::size_t(n));
-      MPI_Recv(Got.data(), n, MPI_INT64_T, Status.MPI_SOURCE, Status.MPI_TAG, MPI_COMM_WORLD,
-               MPI_STATUS_IGNORE);
-      {
-        std::lock_guard Hold(Lock);
-        // a request: the units wanted, then (unit, result) pairs; the last results: pairs
-        const std::size_t First = Status.MPI_TAG == LastTag ? 0 : 1;
-        for (std::size_t i = First; i + 1 < Got.size(); i += 2) Round.Gather(Got[i], Got[i + 1]);
-        if (Status.MPI_TAG == LastTag) {
-          --Open;
-          continue;
-        }
-        // the bound, then the units; fewer than wanted: there are no more
-        Answer.assign(1, Round.Bound.load());
-        for (std::int64_t k = 0; k < Got.at(0); ++k) {
-          const std::int64_t u = Take();
-          if (u == NoUnit) break;
-          Answer.push_back(u);
-        }
-      }
-      MPI_Send(Answer.data(), int(Answer.size()), MPI_INT64_T, Status.MPI_SOURCE, UnitTag,
-               MPI_COMM_WORLD);
-    }
-    Pool.clear();
-    if (Stop) Fail("interrupted", 130);
-    return;
-  }
-  std::unique_lock Hold(Lock);
-  std::vector<std::int64_t> Ask, Answer;
-  while (!NoMore) {
-    Changed.wait(Hold, [&] { return int(Ready.size()) + Busy < Held * Threads; });
-    const std::int64_t Wanted = Held * Threads - int(Ready.size()) - Busy;
-    Ask.assign(1, Wanted);
-    Ask.insert(Ask.end(), Done.begin(), Done.end());
-    Done.clear();
-    Hold.unlock();
-    Answer.resize(std::size_t(Wanted) + 1);
-    MPI_Send(Ask.data(), int(Ask.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
-    MPI_Request Reply;
-    MPI_Irecv(Answer.data(), int(Answer.size()), MPI_INT64_T, 0, UnitTag, MPI_COMM_WORLD, &Reply);
-    // polled too: a blocking receive spins, taking a core from the threads
-    MPI_Status Status;
-    for (int Got = 0; MPI_Test(&Reply, &Got, &Status), !Got;) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    int n = 0;
-    MPI_Get_count(&Status, MPI_INT64_T, &n);
-    Hold.lock();
-    Lower(Round.Bound, Answer[0]);
-    Ready.insert(Ready.end(), Answer.begin() + 1, Answer.begin() + n);
-    NoMore = n - 1 < Wanted;
-    Changed.notify_all();
-  }
-  Hold.unlock();
-  Pool.clear();
-  if (Stop) Fail("interrupted", 130);
-  MPI_Send(Done.data(), int(Done.size()), MPI_INT64_T, 0, LastTag, MPI_COMM_WORLD);
+// Ends every rank with exit code Code once rank 0 has shown Why (when not empty).
+int Refuse(const std::string& Why, int Code) {
+  if (Rank == 0 && !Why.empty()) std::fprintf(stderr, "tarnwick-mpi: %s\n", Why.c_str());
+  MPI_Finalize();
+  return Code;
 }
 
-// The count: units handed out in their order, their counts summed.
-std::uint64_t Count(const TCountPlan& Plan, int Threads) {
-  const std::int64_t Units = std::int64_t(Plan.Units());
-  std::int64_t Next = 0;
-  std::uint64_t Total = 0;
-  TRound Round;
-  Round.Give = [&] { return Next < Units ? Next++ : NoUnit; };
-  Round.Gather = [&](std::int64_t, std::int64_t n) { Total += std::uint64_t(n); };
-  Round.NewWorker = [&]() -> std::function<std::int64_t(std::int64_t)> {
-    return [Counter = std::make_shared<TCountPlan::TCounter>(Plan)](std::int64_t u) {
-      return std::int64_t(Counter->Count(std::size_t(u), &Stop));
-    };
-  };
-  Share(Round, Threads);
-  return Total;
-}
-
-// The smallest set's scan: rank 0 hands out blocks of consecutive tasks in
-// ascending order; a block's result is its first task with a set, or none.
-// Once a block has one, the blocks after it are not handed out, and a task
-// past the lowest task known to have one is not tried; the round ends when
-// every block handed out is done, so every block before the lowest with a set
-// has been answered, and that block's task is the answer.
-class TSharedScan final : public TTaskScan {
- public:
-  explicit TSharedScan(int Threads) : Threads_(Threads) {}
-
-  std::optional<std::size_t> FirstWithSet(const TScanTasks& Tasks) override {
-    // Blocks of about a 16384th of the weight: the scan often ends early on,
-    // where the tasks are light, and a block's time should still outlast a request.
-    std::vector<std::size_t> Starts{0};
-    double Total = 0;
-    for (const double w : Tasks.Weights) Total += w;
-    double Block = 0;
-    for (std::size_t t = 0; t < Tasks.Weights.size(); ++t) {
-      Block += Tasks.Weights[t];
-      if (Block >= Total / 16384) {
-        Starts.push_back(t + 1);
-        Block = 0;
-      }
-    }
-    if (Starts.back() != Tasks.Weights.size()) Starts.push_back(Tasks.Weights.size());
-    const std::int64_t Blocks = std::int64_t(Starts.size() - 1);
-    std::int64_t Next = 0, Lowest = Blocks;  // Lowest: the lowest block known to have a set
-    TRound Round;
-    Round.Give = [&] { return Next < std::min(Blocks, Lowest) ? Next++ : NoUnit; };
-    Round.Gather = [&](std::int64_t u, std::int64_t First) {
-      if (First == NoBound) return;
-      Lowest = std::min(Lowest, u);
-      Lower(Round.Bound, First);
-    };
-    Round.NewWorker = [&]() -> std::function<std::int64_t(std::int64_t)> {
-      return [&, HasSet = Tasks.NewTester()](std::int64_t u) {
-        for (std::size_t t = Starts[std::size_t(u)]; t < Starts[std::size_t(u) + 1]; ++t) {
-          // past a task known to have a set: none of these can come first
-          if (std::int64_t(t) >= Round.Bound.load() || Stop) break;
-          if (HasSet(t)) {
-            Lower(Round.Bound, std::int64_t(t));
-            return std::int64_t(t);
-          }
-        }
-        return NoBound;
-      };
-    };
-    Share(Round, Threads_);
-    std::int64_t First = Round.Bound.load();
-    MPI_Bcast(&First, 1, MPI_INT64_T, 0, MPI_COMM_WORLD);
-    if (First == NoBound) return std::nullopt;
-    return std::size_t(First);
-  }
-
- private:
-  const int Threads_;
-};
+const std::string MpiUsage =
+    "Usage: mpirun [-np N] tarnwick-mpi [--digits D | --below N] [--size K] (--count | --smallest) [OPTION]...\n"
+    "Counts the sets, or finds the smallest set, as tarnwick-cli does, across the ranks of\n"
+    "mpirun; rank 0's options decide, and it prints the result, shows the progress and\n"
+    "keeps the checkpoint. A rank's threads default to its share of its machine's cores,\n"
+    "within those its binding allows. Listing the sets is tarnwick-cli's.\n"
+    "\n";
 
 }  // namespace
 
@@ -291,59 +140,129 @@ int main(int argc, char* argv[]) {
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &Level);
   MPI_Comm_rank(MPI_COMM_WORLD, &Rank);
   MPI_Comm_size(MPI_COMM_WORLD, &Ranks);
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  const TParsed Parsed = ParseOptions({argv + 1, argv + argc});
-  const auto Refuse = [](const std::string& Why, int Code) {
-    if (Rank == 0) std::fprintf(stderr, "tarnwick-mpi: %s\n", Why.c_str());
-    MPI_Finalize();
-    return Code;
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
+  std::signal(SIGHUP, OnStop);  // a dropped session
+
+  // Each rank's own command line: a wrong one anywhere ends every rank, with the
+  // first such rank's reason shown once. Then rank 0's decides for all.
+  std::string Args;
+  for (int i = 1; i < argc; ++i) Args += std::string(argv[i]) + '\0';
+  const auto Parse = [](const std::string& Joined) {
+    std::vector<std::string_view> List;
+    for (std::size_t At = 0; At < Joined.size();) {
+      const std::size_t End = Joined.find('\0', At);
+      List.emplace_back(Joined.data() + At, End - At);
+      At = End + 1;
+    }
+    return ParseOptions(List);
   };
-  if (!Parsed.Options) return Refuse(Parsed.Error, 2);
+  const TParsed Own = Parse(Args);
+  int Wrong = Own.Options ? INT_MAX : Rank, FirstWrong = INT_MAX;
+  MPI_Allreduce(&Wrong, &FirstWrong, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+  if (FirstWrong != INT_MAX) {
+    const std::string Why = Broadcast(Own.Error, FirstWrong);
+    return Refuse((FirstWrong == 0 ? "" : "rank " + std::to_string(FirstWrong) + ": ") + Why +
+                      "\nTry 'tarnwick-mpi --help' for more information.",
+                  2);
+  }
+  const std::string Decided = Broadcast(Args);
+  int Differs = Decided != Args, AnyDiffers = 0;
+  MPI_Allreduce(&Differs, &AnyDiffers, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+  const TParsed Parsed = Parse(Decided);
   const TOptions& o = *Parsed.Options;
-  if (o.Version) {
-    if (Rank == 0) std::puts("tarnwick-mpi " TARNWICK_VERSION);
-    MPI_Finalize();
-    return 0;
+  if (o.Help || o.Version) {
+    if (Rank == 0) {
+      std::fputs(o.Help ? (MpiUsage + Usage.substr(Usage.find("Options:"))).c_str()
+                        : "tarnwick-mpi " TARNWICK_RELEASE "\n",
+                 stdout);
+    }
+    return Refuse("", std::fflush(stdout) == 0 ? 0 : 1);
   }
   if (o.Format != TFormat::Count && !o.Smallest) {
     return Refuse("runs --count and --smallest; tarnwick-cli lists the sets", 2);
   }
-  const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : ThreadsPerRank(), .Stop = &Stop};
+  if (AnyDiffers && Rank == 0) {
+    std::fputs("tarnwick-mpi: the ranks were given different arguments: rank 0's decide\n", stderr);
+  }
+
+  const int Local = LocalRanks();
+  const int Jobs = o.Jobs > 0 ? o.Jobs : ThreadsPerRank(Local);
+  // A rank bound to fewer cores than it has threads runs them on those cores only.
+  if (const int Allowed = CoresAllowed(); Allowed > 0 && Allowed < Jobs) {
+    std::fprintf(stderr,
+                 "tarnwick-mpi: rank %d runs %d threads on the %d core%s it is bound to; "
+                 "mpirun's --bind-to none lets them spread\n",
+                 Rank, Jobs, Allowed, Allowed == 1 ? "" : "s");
+  }
+
+  // Rank 0 reads the checkpoint and hands every rank its state, so that all resume alike.
+  std::optional<TCheckpoint> Kept;
+  if (!o.Checkpoint.empty()) {
+    const std::string Run = "tarnwick " TARNWICK_RELEASE " " + RunKey(o);
+    std::string Refusal, Bytes;
+    if (Rank == 0) {
+      try {
+        Kept.emplace(o.Checkpoint, Run);
+        Bytes = Kept->Bytes();
+      } catch (const TCheckpointError& e) {
+        Refusal = e.what();
+      }
+    }
+    if (!Broadcast(Refusal).empty()) return Refuse(Refusal, 2);
+    Bytes = Broadcast(Bytes);
+    if (Rank != 0) Kept.emplace(o.Checkpoint, Run, Bytes, false);
+    if (const char* Every = std::getenv("TARNWICK_CHECKPOINT_SECONDS")) {
+      Kept->Interval = std::chrono::duration<double>(std::max(0.0, std::atof(Every)));
+    }
+  }
+
+  TProgressReport Bar(Rank == 0 ? o.Progress : TProgressForm::None);
+  mpi::TRankRunner Runner(Rank, Ranks);
+  TExploreOptions Explore{.Jobs = Jobs, .Stop = &Stop, .Runner = &Runner,
+                          .Checkpoint = Kept ? &*Kept : nullptr};
+  if (Rank == 0) Explore.Progress = [&Bar](double Done) { Bar(Done); };
+  std::string Text;  // what rank 0 prints
+  int Code = 0;
   try {
     if (o.Smallest) {
-      // Every rank runs the same search, which hands its scans of the tasks
-      // to the ranks' shared one: each rank gets the same set.
-      TSharedScan Scan(Explore.Jobs);
-      TExploreOptions Shared = Explore;
-      Shared.Scan = &Scan;
       const bool Anywhere = !o.Digits && !o.Family.Below;
       const std::uint64_t Searched = SearchedBelow(o, MaxSmallestBelow);
-      const std::vector<std::int64_t> Set = Anywhere
-                                                ? SmallestSetAnywhere(o.Family, Searched, Shared)
-                                                : SmallestSet(o.Family, Shared);
-      if (Stop) Fail("interrupted", 130);
-      if (Rank == 0) {
-        if (Set.empty()) {
+      const std::vector<std::int64_t> Set =
+          Anywhere ? SmallestSetAnywhere(o.Family, Searched, Explore,
+                                         [&Bar](std::uint64_t Below) { Bar.Bound(Below); })
+                   : SmallestSet(o.Family, Explore);
+      if (Stop) Stopped();
+      Bar.End(true);
+      if (Set.empty()) {
+        if (Rank == 0) {
           std::fprintf(stderr, "tarnwick-mpi: %s\n", NoSetMessage(o, Searched, false).c_str());
-        } else if (std::fputs(SmallestText(o, Set).c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-          Fail("cannot write to standard output");
         }
+        Code = 1;
+      } else {
+        Text = SmallestText(o, Set);
       }
-      MPI_Finalize();
-      return Set.empty() ? 1 : 0;
-    }
-    const TCountPlan Plan(o.Family, Explore);
-    if (Stop) Fail("interrupted", 130);
-    const std::uint64_t n = Count(Plan, Explore.Jobs);
-    if (Rank == 0) {
-      if (std::printf("%llu\n", static_cast<unsigned long long>(n)) < 0 || std::fflush(stdout) != 0) {
-        Fail("cannot write to standard output");
-      }
+    } else {
+      const std::uint64_t n = CountFamily(o.Family, Explore);
+      if (Stop) Stopped();
+      Bar.End(true);
+      Text = std::to_string(n) + "\n";
     }
   } catch (const std::exception& e) {
-    Fail(e.what());
+    Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2 : 1);
+  }
+  if (Rank == 0) {
+    std::FILE* To = o.Output.empty() ? stdout : std::fopen(o.Output.c_str(), "wb");
+    const std::string Name = o.Output.empty() ? "standard output" : o.Output;
+    if (!To || std::fputs(Text.c_str(), To) < 0 || std::fflush(To) != 0 ||
+        (To != stdout && std::fclose(To) != 0)) {
+      Fail("cannot write to " + Name + ": " + std::strerror(errno));
+    }
+    if (Kept && !Kept->Error().empty()) {
+      std::fprintf(stderr, "tarnwick-mpi: %s\n", Kept->Error().c_str());
+      Code = 1;
+    }
   }
   MPI_Finalize();
-  return 0;
+  return Code;
 }

@@ -1,4 +1,10 @@
 // TForm1's stored layout, designed at 120 pixels per inch.
+//
+// Its names and texts are kept exactly as designed, misspellings included: the
+// button is SearcBtn with its handler SearcBtnClick, and the memo's puzzle reads
+// "wih the mean values" and "a table of l two digit prime numbers". The layout
+// binds the handlers by these names, and the tests compare the window's texts
+// with tests/data/description.txt. Do not correct them.
 #include "U_Tarnwick.h"
 
 using namespace forms;

@@ -4,6 +4,10 @@
 //   a11y_probe do CLASS INDEX  does that control's default action
 //   a11y_probe hidden CLASS    how many hidden child windows of CLASS the window has
 //   a11y_probe close           posts WM_CLOSE
+//   a11y_probe events SECONDS  "listening", then for SECONDS a line for each alert and each
+//                              change of a live region the window raises, as a screen reader
+//                              hooked out of its process gets them: alert|live-region role=N
+//                              name=... (line breaks as \n)
 #include <windows.h>
 
 #include <oleacc.h>
@@ -29,6 +33,57 @@ std::string Utf8(BSTR Text) {
   return Out;
 }
 
+// The name of the object an event came from, its line breaks escaped, and its role.
+void PrintEvent(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD, DWORD) {
+  IAccessible* Acc = nullptr;
+  VARIANT Self;
+  VariantInit(&Self);
+  if (FAILED(AccessibleObjectFromEvent(Window, DWORD(Object), DWORD(Child), &Acc, &Self)) || !Acc) {
+    std::printf("%s (no object)\n", Event == EVENT_SYSTEM_ALERT ? "alert" : "live-region");
+    std::fflush(stdout);
+    return;
+  }
+  VARIANT Role;
+  VariantInit(&Role);
+  BSTR Name = nullptr;
+  const bool HasRole = SUCCEEDED(Acc->get_accRole(Self, &Role)) && Role.vt == VT_I4;
+  Acc->get_accName(Self, &Name);
+  std::string Text;
+  for (const char c : Utf8(Name)) {
+    if (c == '\n')
+      Text += "\\n";
+    else if (c != '\r')
+      Text += c;
+  }
+  std::printf("%s role=%ld name=%s\n", Event == EVENT_SYSTEM_ALERT ? "alert" : "live-region",
+              HasRole ? Role.lVal : -1L, Text.c_str());
+  std::fflush(stdout);
+  Acc->Release();
+}
+
+int Events(HWND Window, int Seconds) {
+  CoInitialize(nullptr);
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  HWINEVENTHOOK Alerts = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+                                         PrintEvent, Process, 0, WINEVENT_OUTOFCONTEXT);
+  HWINEVENTHOOK Live = SetWinEventHook(0x8019, 0x8019,  // EVENT_OBJECT_LIVEREGIONCHANGED
+                                       nullptr, PrintEvent, Process, 0, WINEVENT_OUTOFCONTEXT);
+  if (!Alerts || !Live) return 1;
+  std::printf("listening\n");
+  std::fflush(stdout);
+  const DWORD Until = GetTickCount() + DWORD(Seconds) * 1000;
+  while (GetTickCount() < Until) {
+    MSG Msg;
+    while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  UnhookWinEvent(Alerts);
+  UnhookWinEvent(Live);
+  CoUninitialize();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +92,7 @@ int main(int argc, char** argv) {
   HWND Window = FindTarnwick();
   if (!Window) return 1;
   if (std::strcmp(argv[1], "close") == 0) return PostMessageA(Window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::strcmp(argv[1], "events") == 0 && argc > 2) return Events(Window, std::atoi(argv[2]));
   if (std::strcmp(argv[1], "hidden") == 0 && argc > 2) {
     int Hidden = 0;
     for (HWND Child : ChildrenOf(Window, argv[2])) Hidden += !IsWindowVisible(Child);

@@ -3,6 +3,7 @@
 //   wintest text CLASS        the text of its first control of CLASS (Edit, Static, Button)
 //   wintest rect CLASS        that control's rect on the screen: x y width height
 //   wintest focus             the class of the control with the keyboard focus
+//   wintest top               the memo's first visible line: the index of its first character
 //   wintest blue CLASS        how many pure blue pixels that control shows on the screen
 //   wintest shown CLASS       a checksum of the pixels that control shows on the screen
 //   wintest resize W H        asks for an outer size of W x H, then prints the client size
@@ -18,9 +19,15 @@
 //                             waited for up to SECONDS (5): its title and its lines of text
 //   wintest caption           a point on its caption: x y
 //   wintest run COMMAND-LINE  starts a program with exactly that command line, as a deployment
-//                             tool would (CreateProcess), and returns its exit code
+//                             tool would (CreateProcess), waits for that process and prints
+//                             its exit code (all of it: wine passes on its low 8 bits only)
 //   wintest hold SECONDS      runs SECONDS without a window: copied over tarnwick.exe, a
 //                             running program that holds its file and cannot be closed
+//   wintest slow SECONDS      shows a window as Tarnwick's (its class and title) that takes
+//                             SECONDS to close after WM_CLOSE
+//   wintest hung SECONDS      shows such a window, then answers no message for SECONDS
+//   wintest parent            the process ID of the Tarnwick window's process's parent
+//   wintest pids NAME         the process IDs of the programs whose file is named NAME
 // and, with the form layer in this process (another process's fonts and cursors
 // cannot be read):
 //   wintest credit            TForm1's credit line: font, alignment, each control's cursor
@@ -31,6 +38,7 @@
 //   wintest unregistered      creates TForm1 before its window classes are registered
 #include <shlobj.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -388,7 +396,8 @@ int Texts(const char* Title) {
   return 0;
 }
 
-// Runs CommandLine as given (no quoting added) and waits; its exit code, or 255.
+// Runs CommandLine as given (no quoting added) and waits; prints and returns its exit code,
+// or 255 when it cannot start.
 int Run(const char* CommandLine) {
   std::string Line = CommandLine;  // CreateProcess may write to the buffer
   STARTUPINFOA Startup{};
@@ -402,9 +411,57 @@ int Run(const char* CommandLine) {
   WaitForSingleObject(Process.hProcess, INFINITE);
   DWORD Code = 255;
   GetExitCodeProcess(Process.hProcess, &Code);
+  std::printf("%lu\n", Code);
   CloseHandle(Process.hThread);
   CloseHandle(Process.hProcess);
   return int(Code);
+}
+
+// A stand-in for Tarnwick's window, of its class and title: it takes CloseMs to close
+// after WM_CLOSE, or, with Hung, stops answering once shown.
+DWORD CloseMs = 0;
+
+LRESULT CALLBACK StandInProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == WM_CLOSE) {
+    Sleep(CloseMs);
+    DestroyWindow(Window);
+    return 0;
+  }
+  if (Message == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(Window, Message, W, L);
+}
+
+int StandIn(DWORD Ms, bool Hung) {
+  WNDCLASSA Class{};
+  Class.lpfnWndProc = StandInProc;
+  Class.hInstance = GetModuleHandleA(nullptr);
+  Class.lpszClassName = "TarnwickForm";
+  RegisterClassA(&Class);
+  HWND Window = CreateWindowExA(0, "TarnwickForm", "Tarnwick", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20,
+                                20, 200, 100, nullptr, nullptr, Class.hInstance, nullptr);
+  if (!Window) return 1;
+  Pump(100);
+  std::puts("shown");
+  std::fflush(stdout);
+  if (Hung) {
+    Sleep(Ms);
+    return 0;
+  }
+  CloseMs = Ms;
+  MSG Msg;
+  while (GetMessageA(&Msg, nullptr, 0, 0) > 0) DispatchMessageA(&Msg);
+  return 0;
+}
+
+// Calls Each with every process entry of the system.
+template <class F>
+void ForEachProcess(F Each) {
+  HANDLE Snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 Entry{};
+  Entry.dwSize = sizeof Entry;
+  for (BOOL More = Process32First(Snapshot, &Entry); More; More = Process32Next(Snapshot, &Entry))
+    Each(Entry);
+  CloseHandle(Snapshot);
 }
 
 }  // namespace
@@ -423,6 +480,14 @@ int main(int argc, char* argv[]) {
     std::puts("holding");
     std::fflush(stdout);
     Sleep(DWORD(std::atoi(argv[2])) * 1000);
+    return 0;
+  }
+  if ((Command == "slow" || Command == "hung") && argc == 3)
+    return StandIn(DWORD(std::atoi(argv[2])) * 1000, Command == "hung");
+  if (Command == "pids" && argc == 3) {
+    ForEachProcess([&](const PROCESSENTRY32& P) {
+      if (lstrcmpiA(P.szExeFile, argv[2]) == 0) std::printf("%lu\n", P.th32ProcessID);
+    });
     return 0;
   }
   if (Command == "contrast") return Contrast();
@@ -484,6 +549,13 @@ int main(int argc, char* argv[]) {
     Command == "blue" ? std::printf("%d\n", Blue) : std::printf("%016llx\n", Sum);
     return 0;
   }
+  if (Command == "top") {
+    HWND Edit = FindChild(Window, "Edit");
+    if (!Edit) return 1;
+    const LRESULT Line = SendMessageA(Edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+    std::printf("%ld\n", long(SendMessageA(Edit, EM_LINEINDEX, WPARAM(Line), 0)));
+    return 0;
+  }
   if (Command == "focus") {
     GUITHREADINFO Info{};
     Info.cbSize = sizeof Info;
@@ -505,6 +577,15 @@ int main(int argc, char* argv[]) {
   if (Command == "minimize" || Command == "restore")
     return MinimizeOrRestore(Window, Command == "minimize");
   if (Command == "front") return InFront();
+  if (Command == "parent") {
+    DWORD Pid = 0, Parent = 0;
+    GetWindowThreadProcessId(Window, &Pid);
+    ForEachProcess([&](const PROCESSENTRY32& P) {
+      if (P.th32ProcessID == Pid) Parent = P.th32ParentProcessID;
+    });
+    std::printf("%lu\n", Parent);
+    return Parent ? 0 : 1;
+  }
   if (Command == "caption") return Caption(Window);
   return 2;
 }

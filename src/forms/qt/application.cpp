@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,7 +14,9 @@
 #include <optional>
 #include <utility>
 
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "icon.h"
 #include "native.h"
 
@@ -50,14 +53,53 @@ struct TStartMessage {
 };
 QList<TStartMessage> StartMessages;
 
-// Holds Qt's messages back; when Qt gives up for want of a display, says so in one line
-// and ends the program, where Qt would abort it with a page of advice.
+// Text for the terminal: a control character (from the value of a variable) would act on
+// it or split the line, so each is written escaped (\e, \x07), as is the backslash.
+QString Shown(const QString& Text) {
+  QString Out;
+  for (const QChar c : Text) {
+    const char16_t u = c.unicode();
+    if (c.category() != QChar::Other_Control && u != u'\\') {
+      Out += c;
+    } else {
+      static constexpr std::pair<char16_t, char16_t> Named[] = {
+          {u'\\', u'\\'}, {u'\n', u'n'}, {u'\t', u't'}, {u'\r', u'r'}, {u'\x1b', u'e'}};
+      const auto* Name = std::find_if(std::begin(Named), std::end(Named),
+                                      [u](const auto& n) { return n.first == u; });
+      Out += u'\\';
+      Out += Name != std::end(Named) ? QString(QChar(Name->second))
+                                     : QString("x%1").arg(int(u), 2, 16, QChar(u'0'));
+    }
+  }
+  return Out;
+}
+
+// Holds Qt's messages back; when Qt gives up, says why in a few lines of its own words and
+// ends the program, where Qt would abort it with a page of advice: the platforms asked for
+// that Qt does not have, with those it has, or, when the one it found could not connect, no
+// display.
 void StartHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
   if (Type != QtFatalMsg) {
     StartMessages.append({Type, Context.category, Message});
     return;
   }
-  std::fputs("tarnwick: no display to show the window on\n", stderr);
+  QStringList Lines;
+  bool FoundButFailed = false;
+  for (const TStartMessage& m : StartMessages) {
+    if (qstrcmp(m.Category, "qt.qpa.plugin") != 0) continue;
+    if (m.Text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+      Lines.append(m.Text);
+    } else {
+      FoundButFailed = true;
+    }
+  }
+  const bool Unknown = !Lines.isEmpty();
+  if (FoundButFailed || !Unknown) Lines.append(QStringLiteral("no display to show the window on"));
+  const qsizetype Available = Message.indexOf(QLatin1String("Available platform plugins"));
+  if (Unknown && Available >= 0) Lines.append(Message.mid(Available).trimmed());
+  for (const QString& Line : Lines) {
+    std::fprintf(stderr, "tarnwick: %s\n", qUtf8Printable(Shown(Line)));
+  }
   std::fflush(stderr);
   std::_Exit(1);  // half-built Qt objects must not be torn down
 }

@@ -5,8 +5,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {
@@ -29,6 +31,20 @@ void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& F
 }  // namespace qt
 
 namespace {
+
+// Where a window whose frame is Frame goes: as it is where it fits the screen; where it does
+// not, its top left on the work area, so that its title bar can be reached.
+QPoint OnWorkArea(const QScreen* Screen, const QRect& Frame) {
+  if (!Screen) return Frame.topLeft();
+  const QRect Work = Screen->availableGeometry();
+  return {std::max(Frame.left(), Work.left()), std::max(Frame.top(), Work.top())};
+}
+
+// The top left of a window whose frame has Size, centred on Screen.
+QPoint CentredOn(const QScreen* Screen, QSize Size) {
+  return OnWorkArea(
+      Screen, QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Size, Screen->geometry()));
+}
 
 // Auto-size: the window's size is its children's extent, so a maximise is undone.
 class TFormWidget final : public QWidget {
@@ -83,9 +99,7 @@ class TFrameCentring final : public QObject {
     Window->removeEventFilter(this);
     const QScreen* Screen = Form_->screen();
     if (Screen && !Form_->windowHandle()->frameMargins().isNull()) {
-      Form_->move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                      Form_->frameGeometry().size(), Screen->geometry())
-                      .topLeft());
+      Form_->move(CentredOn(Screen, Form_->frameGeometry().size()));
     }
     deleteLater();
     return false;
@@ -125,8 +139,15 @@ namespace backend {
 
 void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font) {
   QWidget* Widget = qt::WidgetOf(Control);
-  Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
-  Widget->setFont(qt::FontOf(Font));
+  const auto Change = [&] {
+    Widget->setGeometry(qt::ToLogical(Scaled.Bounds));
+    Widget->setFont(qt::FontOf(Font));
+  };
+  if (const auto* Memo = dynamic_cast<const TMemo*>(&Control)) {
+    qt::KeepTopLine(*Memo, Change);
+  } else {
+    Change();
+  }
 }
 
 void RescaleForm(TForm& Form) {
@@ -141,7 +162,7 @@ void RescaleForm(TForm& Form) {
       {qt::ToLogical(Scaled.ClientWidth), qt::ToLogical(Scaled.ClientHeight)});
   QRect Placed(QPoint(), Widget->size() + FrameExtra);
   Placed.moveCenter(Frame.center());
-  Widget->move(Placed.topLeft());  // a top level's position is its frame's
+  Widget->move(OnWorkArea(Widget->screen(), Placed));  // a top level's position is its frame's
 }
 
 std::unique_ptr<TNative> CreateForm(TForm&, const TFormLayout& Scaled) {
@@ -178,8 +199,7 @@ void ShowForm(TForm& Form) {
   if (Form.Scaled().Position == TPosition::poScreenCenter) {
     // Neither Qt nor every window manager centres a new window; place it here.
     if (const QScreen* Screen = Widget->screen()) {
-      Widget->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, Widget->size(),
-                                              Screen->geometry()));
+      Widget->setGeometry(QRect(CentredOn(Screen, Widget->size()), Widget->size()));
     }
   }
   Widget->show();

@@ -1,11 +1,16 @@
 // A memo on Qt: plain text, word-wrapped, without scroll bars.
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <functional>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -20,25 +25,82 @@ void SetTabStops(QPlainTextEdit* Edit) {
   Edit->setTabStopDistance(8 * QFontMetricsF(Edit->font()).averageCharWidth());
 }
 
-// Its tab stops follow its font, which a change of the screen's resolution changes.
+// Its tab stops follow its font, which a change of the screen's resolution changes. While it
+// has the focus, the focus frame lies over its own frame: the caret alone is hard to find.
 class TMemoEdit final : public QPlainTextEdit {
  public:
-  using QPlainTextEdit::QPlainTextEdit;
+  TMemoEdit(TMemo& Self, QWidget* Parent) : QPlainTextEdit(Parent), Self_(Self) {}
 
  protected:
   void changeEvent(QEvent* Event) override {
     QPlainTextEdit::changeEvent(Event);
     if (Event->type() == QEvent::FontChange) SetTabStops(this);
   }
+  // The frame is painted in the edit's own paint events, the text in its viewport's: the
+  // focus frame goes over the frame and, where it is the wider, on along the text's edge.
+  bool event(QEvent* Event) override {
+    const bool Handled = QPlainTextEdit::event(Event);
+    if (Event->type() == QEvent::Paint && hasFocus()) {
+      QPainter Painter(this);
+      qt::DrawFocusFrame(this, Painter, rect(), qt::FocusLineWidth(Self_), FocusColor());
+    }
+    return Handled;
+  }
+  void paintEvent(QPaintEvent* Event) override {
+    QPlainTextEdit::paintEvent(Event);
+    const int Inside = qt::FocusLineWidth(Self_) - int(frameWidth() * devicePixelRatioF());
+    if (!hasFocus() || Inside <= 0) return;
+    QPainter Painter(viewport());
+    qt::DrawFocusFrame(this, Painter, viewport()->rect(), Inside, FocusColor());
+  }
+  void focusInEvent(QFocusEvent* Event) override {
+    QPlainTextEdit::focusInEvent(Event);
+    update();
+    viewport()->update();
+  }
+  void focusOutEvent(QFocusEvent* Event) override {
+    QPlainTextEdit::focusOutEvent(Event);
+    update();
+    viewport()->update();
+  }
+
+ private:
+  QColor FocusColor() const { return palette().color(QPalette::WindowText); }
+
+  TMemo& Self_;
 };
+
+// The view's line, counted from the document's first, that shows Position; every block up to
+// it laid out, so that the count is of the lines as they now wrap.
+int LineOf(const QPlainTextEdit* Edit, int Position) {
+  QTextDocument* Document = Edit->document();
+  const QTextBlock Block = Document->findBlock(Position);
+  for (QTextBlock b = Document->begin(); b.isValid() && b != Block.next(); b = b.next()) {
+    Document->documentLayout()->blockBoundingRect(b);
+  }
+  const QTextLine Line = Block.layout()->lineForTextPosition(Position - Block.position());
+  return Block.firstLineNumber() + (Line.isValid() ? Line.lineNumber() : 0);
+}
 
 }  // namespace
 
+namespace qt {
+
+void KeepTopLine(const TMemo& Memo, const std::function<void()>& Change) {
+  QPlainTextEdit* Edit = EditOf(Memo);
+  const int Top = Edit->cursorForPosition(QPoint(0, 0)).position();
+  Change();
+  // The view scrolls by lines: the line that held the top's first character goes on top.
+  Edit->verticalScrollBar()->setValue(LineOf(Edit, Top));
+}
+
+}  // namespace qt
+
 namespace backend {
 
-std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLayout& Scaled,
+std::unique_ptr<TNative> CreateMemo(TMemo& Self, TNative& Parent, const TComponentLayout& Scaled,
                                     const TFontLayout& Font) {
-  auto* Edit = new TMemoEdit(static_cast<qt::TQtNative&>(Parent).Widget);
+  auto* Edit = new TMemoEdit(Self, static_cast<qt::TQtNative&>(Parent).Widget);
   qt::Place(Edit, Scaled, Font);
   Edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -58,10 +120,8 @@ std::unique_ptr<TNative> CreateMemo(TMemo&, TNative& Parent, const TComponentLay
   return std::make_unique<qt::TQtNative>(Edit);
 }
 
-}  // namespace backend
-
-void TStrings::Add(const std::string& Line) {
-  QPlainTextEdit* Edit = EditOf(Memo_);
+void AddLine(TMemo& Memo, const std::string& Line) {
+  QPlainTextEdit* Edit = EditOf(Memo);
   QTextDocument* Document = Edit->document();
   // As in an edit box, an added line cannot be undone and empties the undo history;
   // so the history does not grow with every line the program adds.
@@ -80,4 +140,5 @@ void TStrings::Add(const std::string& Line) {
   Edit->setTextCursor(Cursor);
 }
 
+}  // namespace backend
 }  // namespace forms

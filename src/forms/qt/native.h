@@ -7,17 +7,20 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <string_view>
 
 #include "component.h"
 #include "layout.h"
 
 class QLabel;
+class QPainter;
 class QScreen;
 
 namespace forms {
 class TClickable;
-}
+class TMemo;
+}  // namespace forms
 
 namespace forms::qt {
 
@@ -57,6 +60,17 @@ QColor ColorOf(TColor Color, const QPalette& Palette);
 
 // Applies the layout's settings shared by every kind to a new child widget.
 void Place(QWidget* Widget, const TComponentLayout& Scaled, const TFontLayout& Font);
+
+// Runs Change, which sets Memo's size and font anew, keeping the line at the top of its view.
+void KeepTopLine(const TMemo& Memo, const std::function<void()>& Change);
+
+// The width, in device pixels, of the frame that shows Control has the focus.
+int FocusLineWidth(const TComponent& Control);
+
+// Draws that frame, Width device pixels wide, along the inside of Outer (Widget's
+// coordinates) in Color.
+void DrawFocusFrame(QWidget* Widget, QPainter& Painter, const QRect& Outer, int Width,
+                    const QColor& Color);
 
 // Screen readers see Widget in Role, not in the one Qt gives its class.
 void SetAccessibleRole(QWidget* Widget, QAccessible::Role Role);

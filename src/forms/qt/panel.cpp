@@ -2,6 +2,7 @@
 #include <QFrame>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {

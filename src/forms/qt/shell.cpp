@@ -2,10 +2,10 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "backend.h"
 #include "native.h"
-#include "shell.h"
 
-namespace forms {
+namespace forms::backend {
 namespace {
 
 QtMessageHandler Passed = nullptr;
@@ -25,4 +25,4 @@ void ShellOpen(const TForm&, std::string_view Url) {
   qInstallMessageHandler(Passed);
 }
 
-}  // namespace forms
+}  // namespace forms::backend

@@ -1,13 +1,14 @@
 // A static text on Qt: a label that raises a click on mouse release and, in the tab chain,
-// on Enter or Space, with a focus frame around its text while it has the focus.
+// on Enter or Space, with the focus frame around its text while it has the focus.
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <optional>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {
@@ -24,13 +25,20 @@ class TClickLabel final : public QLabel {
     }
   }
 
+  // One request per press, as per click, however the key repeats while held. X servers
+  // repeat a held key as a release and a press at one and the same time, which Qt flags
+  // as a repeat only now and then: a press at the moment of the key's last release is one.
+  // (Events a program makes carry no time, 0, and are taken as they are flagged.)
   void keyPressEvent(QKeyEvent* Event) override {
-    const int Key = Event->key();
-    if (Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space) {
-      if (!Event->isAutoRepeat()) Self_.Click();  // one request per press, as per click
-      return;
-    }
-    QLabel::keyPressEvent(Event);
+    if (!Presses(Event->key())) return QLabel::keyPressEvent(Event);
+    const bool Repeat = Event->isAutoRepeat() ||
+                        (Released_ && Released_->Key == Event->key() && Event->timestamp() != 0 &&
+                         Released_->Timestamp == Event->timestamp());
+    if (!Repeat) Self_.Click();
+  }
+  void keyReleaseEvent(QKeyEvent* Event) override {
+    if (!Presses(Event->key())) return QLabel::keyReleaseEvent(Event);
+    Released_ = TRelease{Event->key(), Event->timestamp()};
   }
 
   void focusInEvent(QFocusEvent* Event) override {
@@ -45,17 +53,25 @@ class TClickLabel final : public QLabel {
   void paintEvent(QPaintEvent* Event) override {
     QLabel::paintEvent(Event);
     if (!hasFocus()) return;
-    QStyleOptionFocusRect Frame;
-    Frame.initFrom(this);
     const QRect Text =
         style()->itemTextRect(fontMetrics(), contentsRect(), int(alignment()), isEnabled(), text());
-    Frame.rect = Text.adjusted(-2, 0, 2, 0) & rect();
+    const int Margin = qt::ToLogical(2 * qt::FocusLineWidth(Self_));
     QPainter Painter(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &Frame, &Painter, this);
+    qt::DrawFocusFrame(this, Painter, Text.adjusted(-Margin, 0, Margin, 0) & rect(),
+                       qt::FocusLineWidth(Self_), palette().color(QPalette::WindowText));
   }
 
  private:
+  static bool Presses(int Key) {
+    return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space;
+  }
+
+  struct TRelease {
+    int Key;
+    quint64 Timestamp;
+  };
   TStaticText& Self_;
+  std::optional<TRelease> Released_;
 };
 
 }  // namespace

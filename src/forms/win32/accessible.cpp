@@ -1,5 +1,6 @@
 // What screen readers are told where the plain Win32 controls say too little: names for controls
-// without a caption, the credit line as a link, and text added away from the focus.
+// without a caption, the credit line as a link, and text added away from the focus, as a UI
+// Automation notification where the system has them and as an MSAA alert where it does not.
 //
 // The libraries for it (oleacc, oleaut32, UIAutomationCore) are loaded when first needed, from
 // the system folder only: a program that no screen reader reads never loads them, and the
@@ -8,7 +9,8 @@
 
 #include <string>
 
-#include "announce.h"
+#include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -71,11 +73,12 @@ bool IsSelf(const VARIANT& Child) {
   return Child.vt == VT_I4 && Child.lVal == CHILDID_SELF;
 }
 
-// The standard object of a static text, seen as a link: its role, its state and a default
-// action that clicks it. Everything else is the standard object's.
-class TLinkAccessible final : public IAccessible {
+// The standard object of a static text in another role: a link, with a link's state and a
+// default action that clicks it, or an alert. Everything else is the standard object's.
+class TStaticAccessible final : public IAccessible {
  public:
-  TLinkAccessible(IAccessible* Standard, HWND Window) : Standard_(Standard), Window_(Window) {}
+  TStaticAccessible(IAccessible* Standard, HWND Window, long Role)
+      : Standard_(Standard), Window_(Window), Role_(Role) {}
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Id, void** Object) override {
@@ -115,24 +118,24 @@ class TLinkAccessible final : public IAccessible {
     if (!IsSelf(Child)) return Standard_->get_accRole(Child, Role);
     if (!Role) return E_POINTER;
     Role->vt = VT_I4;
-    Role->lVal = ROLE_SYSTEM_LINK;
+    Role->lVal = Role_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT Child, VARIANT* State) override {
     const HRESULT Got = Standard_->get_accState(Child, State);
-    if (!IsSelf(Child) || FAILED(Got) || State->vt != VT_I4) return Got;
+    if (!IsSelf(Child) || !IsLink() || FAILED(Got) || State->vt != VT_I4) return Got;
     State->lVal |= STATE_SYSTEM_LINKED | STATE_SYSTEM_FOCUSABLE;
     if (GetFocus() == Window_) State->lVal |= STATE_SYSTEM_FOCUSED;
     return Got;
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT Child, BSTR* Action) override {
-    if (!IsSelf(Child)) return Standard_->get_accDefaultAction(Child, Action);
+    if (!IsSelf(Child) || !IsLink()) return Standard_->get_accDefaultAction(Child, Action);
     if (!Action) return E_POINTER;
     *Action = Strings().Alloc(L"Jump");
     return *Action ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT Child) override {
-    if (!IsSelf(Child)) return Standard_->accDoDefaultAction(Child);
+    if (!IsSelf(Child) || !IsLink()) return Standard_->accDoDefaultAction(Child);
     // Posted, as a mouse click arrives: the reader's call returns before the handler runs.
     PostMessageA(GetParent(Window_), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Window_), STN_CLICKED),
                  LPARAM(Window_));
@@ -194,12 +197,30 @@ class TLinkAccessible final : public IAccessible {
   }
 
  private:
-  ~TLinkAccessible() { Standard_->Release(); }
+  ~TStaticAccessible() { Standard_->Release(); }
+  bool IsLink() const { return Role_ == ROLE_SYSTEM_LINK; }
 
   IAccessible* Standard_;
   HWND Window_;
+  long Role_;
   ULONG References_ = 1;
 };
+
+// What WM_GETOBJECT answers for the static text Window in Role.
+LRESULT StaticObject(HWND Window, WPARAM W, long Role) {
+  const TOleAcc& Acc = OleAcc();
+  if (!Acc.Ready) return 0;
+  IAccessible* Standard = nullptr;
+  if (FAILED(Acc.CreateStd(Window, OBJID_CLIENT, __uuidof(IAccessible),
+                           reinterpret_cast<void**>(&Standard))) ||
+      !Standard) {
+    return 0;
+  }
+  auto* Object = new TStaticAccessible(Standard, Window, Role);
+  const LRESULT Result = Acc.Lresult(__uuidof(IAccessible), W, Object);
+  Object->Release();  // the hand-over holds its own reference
+  return Result > 0 ? Result : 0;
+}
 
 }  // namespace
 
@@ -215,18 +236,7 @@ void CreateNameLabel(TNative& Parent, std::string_view Name) {
 }
 
 LRESULT LinkObject(HWND Window, WPARAM W) {
-  const TOleAcc& Acc = OleAcc();
-  if (!Acc.Ready) return 0;
-  IAccessible* Standard = nullptr;
-  if (FAILED(Acc.CreateStd(Window, OBJID_CLIENT, __uuidof(IAccessible),
-                           reinterpret_cast<void**>(&Standard))) ||
-      !Standard) {
-    return 0;
-  }
-  auto* Link = new TLinkAccessible(Standard, Window);
-  const LRESULT Result = Acc.Lresult(__uuidof(IAccessible), W, Link);
-  Link->Release();  // the hand-over holds its own reference
-  return Result > 0 ? Result : 0;
+  return StaticObject(Window, W, ROLE_SYSTEM_LINK);
 }
 
 }  // namespace win32
@@ -235,8 +245,9 @@ namespace {
 
 // UI Automation's notification, which Windows screen readers present wherever the focus is
 // (Windows 10 1709 and later). The notion is one of text added; its numbers are the API's.
+// Only the newest of a burst is read: a held key would otherwise queue a report per repeat.
 constexpr int NotificationKind_ItemAdded = 0;
-constexpr int NotificationProcessing_ImportantAll = 0;
+constexpr int NotificationProcessing_ImportantMostRecent = 1;
 
 struct TUia {
   HMODULE Library = win32::LoadSystemLibrary("uiautomationcore.dll");
@@ -247,24 +258,58 @@ struct TUia {
                                                                    "UiaRaiseNotificationEvent");
 };
 
-}  // namespace
-
-void AnnounceAdded(const TControl& Control, std::string_view Text) {
+// True once the text was raised as a notification.
+bool Notified(HWND Control, std::string_view Text) {
   static const TUia Uia;
   const win32::TOleStrings& Strings = win32::Strings();
-  if (!Uia.HostProvider || !Uia.Raise || !Strings.Alloc || !Strings.Free) return;
+  if (!Uia.HostProvider || !Uia.Raise || !Strings.Alloc || !Strings.Free) return false;
   IUnknown* Provider = nullptr;  // the control's IRawElementProviderSimple
-  if (FAILED(Uia.HostProvider(win32::HandleOf(Control), &Provider)) || !Provider) return;
+  if (FAILED(Uia.HostProvider(Control, &Provider)) || !Provider) return false;
   const BSTR Display = Strings.Alloc(win32::Wide(Text).c_str());
   const BSTR Activity = Strings.Alloc(L"TextAdded");
-  // A failure leaves the text unannounced, as on a system without the notification.
-  if (Display && Activity) {
-    Uia.Raise(Provider, NotificationKind_ItemAdded, NotificationProcessing_ImportantAll, Display,
-              Activity);
-  }
+  const bool Raised =
+      Display && Activity &&
+      SUCCEEDED(Uia.Raise(Provider, NotificationKind_ItemAdded,
+                          NotificationProcessing_ImportantMostRecent, Display, Activity));
   Strings.Free(Display);
   Strings.Free(Activity);
   Provider->Release();
+  return Raised;
+}
+
+// The alert of a form: a static text of no size, which screen readers of every Windows
+// version read out when told of an alert (EVENT_SYSTEM_ALERT), whatever has the focus.
+constexpr int AlertId = 0x7A1E;
+WNDPROC AlertStaticProc = nullptr;
+
+LRESULT CALLBACK AlertProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == WM_GETOBJECT && DWORD(L) == DWORD(OBJID_CLIENT)) {
+    if (const LRESULT Object = win32::StaticObject(Window, W, ROLE_SYSTEM_ALERT)) return Object;
+  }
+  return CallWindowProcA(AlertStaticProc, Window, Message, W, L);
+}
+
+HWND AlertOf(HWND Form) {
+  if (HWND Alert = GetDlgItem(Form, AlertId)) return Alert;
+  HWND Alert = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0,
+                               0, 0, Form, reinterpret_cast<HMENU>(INT_PTR(AlertId)),
+                               GetModuleHandleA(nullptr), nullptr);
+  if (!Alert) return nullptr;  // unannounced, as on a system without either
+  AlertStaticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(Alert, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AlertProc)));
+  return Alert;
+}
+
+}  // namespace
+
+void backend::AnnounceAdded(const TControl& Control, std::string_view Text) {
+  const HWND Window = win32::HandleOf(Control);
+  if (Notified(Window, Text)) return;
+  HWND Alert = AlertOf(GetAncestor(Window, GA_ROOT));
+  if (!Alert) return;
+  std::wstring Wide = win32::Wide(Text);
+  SetWindowTextW(Alert, Wide.c_str());
+  NotifyWinEvent(EVENT_SYSTEM_ALERT, Alert, OBJID_CLIENT, CHILDID_SELF);
 }
 
 }  // namespace forms

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {

@@ -1,5 +1,6 @@
 // A push button on Win32.
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms::backend {

@@ -1,6 +1,7 @@
 // A change of the screen's resolution while a form is shown, on Win32: the manifest makes
 // the program per-monitor aware, so Windows tells the form and scales nothing itself.
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {
@@ -18,7 +19,8 @@ F* User32(const char* Name) {
 
 SIZE OuterSize(int ClientWidth, int ClientHeight, UINT Dpi) {
   RECT Frame{0, 0, ClientWidth, ClientHeight};
-  static auto* const ForDpi = User32<decltype(AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
+  static auto* const ForDpi =
+      User32<decltype(AdjustWindowRectExForDpi)>("AdjustWindowRectExForDpi");
   if (!ForDpi || !ForDpi(&Frame, FormStyle, FALSE, FormExStyle, Dpi)) {
     AdjustWindowRectEx(&Frame, FormStyle, FALSE, FormExStyle);
   }
@@ -74,12 +76,24 @@ namespace backend {
 
 void Rescale(TControl& Control, const TComponentLayout& Scaled, const TFontLayout& Font) {
   auto& Native = *static_cast<win32::TWinNative*>(Control.Native());
+  const HWND Window = Native.Handle;
+  // A memo keeps the line at the top of its view: the one that holds its first character.
+  const bool Memo = dynamic_cast<const TMemo*>(&Control);
+  const LRESULT Top =
+      Memo ? SendMessageA(Window, EM_LINEINDEX,
+                          WPARAM(SendMessageA(Window, EM_GETFIRSTVISIBLELINE, 0, 0)), 0)
+           : 0;
   const TBounds& b = Scaled.Bounds;
-  MoveWindow(Native.Handle, b.Left, b.Top, b.Width, b.Height, TRUE);
+  MoveWindow(Window, b.Left, b.Top, b.Width, b.Height, TRUE);
   const HFONT Old = Native.Font;
   Native.Font = win32::CreateFontOf(Font);
-  SendMessageA(Native.Handle, WM_SETFONT, WPARAM(Native.Font), TRUE);
+  SendMessageA(Window, WM_SETFONT, WPARAM(Native.Font), TRUE);
   if (Old) DeleteObject(Old);
+  if (Memo) {
+    const LRESULT Line = SendMessageA(Window, EM_LINEFROMCHAR, WPARAM(Top), 0);
+    SendMessageA(Window, EM_LINESCROLL, 0,
+                 LPARAM(Line - SendMessageA(Window, EM_GETFIRSTVISIBLELINE, 0, 0)));
+  }
 }
 
 void RescaleForm(TForm& Form) {

@@ -1,5 +1,9 @@
 // A form on Win32: a top-level window whose size nothing changes, centred when shown.
+#include <algorithm>
+
+#include "application.h"
 #include "backend.h"
+#include "form.h"
 #include "native.h"
 
 namespace forms {
@@ -131,8 +135,17 @@ void ShowForm(TForm& Form) {
   if (const UINT Dpi = win32::DpiOf(Window)) Form.ScaleTo(int(Dpi));
   const SIZE Size = static_cast<win32::TWinNative*>(Form.Native())->FixedWindowSize;
   if (Form.Scaled().Position == TPosition::poScreenCenter) {
-    SetWindowPos(Window, nullptr, (GetSystemMetrics(SM_CXSCREEN) - Size.cx) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - Size.cy) / 2, 0, 0,
+    // Centred on the screen; where it does not fit, its top left on the work area, so that
+    // its title bar can be reached.
+    MONITORINFO Monitor{};
+    Monitor.cbSize = sizeof Monitor;
+    RECT Work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoA(MonitorFromWindow(Window, MONITOR_DEFAULTTOPRIMARY), &Monitor)) {
+      Work = Monitor.rcWork;
+    }
+    const LONG x = (GetSystemMetrics(SM_CXSCREEN) - Size.cx) / 2;
+    const LONG y = (GetSystemMetrics(SM_CYSCREEN) - Size.cy) / 2;
+    SetWindowPos(Window, nullptr, std::max(x, Work.left), std::max(y, Work.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(Window, SW_SHOWNORMAL);

@@ -1,5 +1,6 @@
 // A memo on Win32: a multi-line edit box, word-wrapped, without scroll bars.
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {
@@ -18,10 +19,8 @@ std::unique_ptr<TNative> CreateMemo(TMemo& Self, TNative& Parent, const TCompone
   return Native;
 }
 
-}  // namespace backend
-
-void TStrings::Add(const std::string& Line) {
-  HWND Edit = win32::HandleOf(Memo_);
+void AddLine(TMemo& Memo, const std::string& Line) {
+  HWND Edit = win32::HandleOf(Memo);
   // A last line the user left without a break gets one, so Line starts a line of its own.
   const WPARAM LastLine = WPARAM(SendMessageA(Edit, EM_GETLINECOUNT, 0, 0) - 1);
   const LRESULT LastStart = SendMessageA(Edit, EM_LINEINDEX, LastLine, 0);
@@ -32,4 +31,5 @@ void TStrings::Add(const std::string& Line) {
   SendMessageA(Edit, EM_REPLACESEL, FALSE, LPARAM(Text.c_str()));
 }
 
+}  // namespace backend
 }  // namespace forms

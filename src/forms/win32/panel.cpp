@@ -1,5 +1,6 @@
 // A panel on Win32: a container window drawn with a raised one-pixel bevel.
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {

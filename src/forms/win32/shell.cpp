@@ -1,12 +1,13 @@
 // The shell on Win32: ShellExecute's "open", which hands a web address to the default browser.
 #include <string>
 
+#include "backend.h"
+#include "form.h"
 #include "native.h"  // windows.h, which shellapi.h needs before it
-#include "shell.h"
 
 #include <shellapi.h>
 
-namespace forms {
+namespace forms::backend {
 
 void ShellOpen(const TForm& Owner, std::string_view Url) {
   const std::string Address(Url);
@@ -14,4 +15,4 @@ void ShellOpen(const TForm& Owner, std::string_view Url) {
   ShellExecuteA(win32::HandleOf(Owner), "open", Address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-}  // namespace forms
+}  // namespace forms::backend

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backend.h"
+#include "controls.h"
 #include "native.h"
 
 namespace forms {

@@ -1,19 +1,17 @@
-// The plain count: every set of Size primes tried in turn. The count checks
+// Every set of Size primes tried in turn. The count checks
 // itself against it; it also counts one-digit families, which have no classes.
 #include <bit>
 #include <numeric>
 #include <vector>
 
-#include "explorer.h"
+#include "brute_force.h"
 #include "family.h"
 
-namespace tarnwick {
+namespace tarnwick::family {
 
-using family::MeanIsPrime;
-
-std::uint64_t CountFamilyPlainly(const TFamily& Family) {
-  const auto [Lo, Hi] = family::MemberRange(Family);
-  const family::TPrimeTable IsPrime = family::Sieve(Hi);
+std::uint64_t CountEverySet(const TFamily& Family) {
+  const auto [Lo, Hi] = MemberRange(Family);
+  const TPrimeTable IsPrime = Sieve(Hi);
   std::vector<std::int64_t> Primes;
   for (std::int64_t p = Lo; p <= Hi; ++p) {
     if (IsPrime[std::size_t(p)]) Primes.push_back(p);
@@ -36,7 +34,7 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
     if (Fits && Family.Distinct) {
       std::vector<std::int64_t> Set;
       for (const std::size_t i : At) Set.push_back(Primes[i]);
-      Fits = family::MeansDiffer(std::span<const std::int64_t>(Set));
+      Fits = MeansDiffer(std::span<const std::int64_t>(Set));
     }
     Count += Fits;
     // the next K-set of indices in lexicographic order
@@ -48,4 +46,4 @@ std::uint64_t CountFamilyPlainly(const TFamily& Family) {
   }
 }
 
-}  // namespace tarnwick
+}  // namespace tarnwick::family
