@@ -217,6 +217,17 @@ TEST(ExploreFamily, StopsWhenAsked) {
     EXPECT_TRUE(Stopped) << Ms << " ms";
     EXPECT_LT(Took, std::chrono::seconds(5)) << Ms << " ms";
   }
+
+  // the listing's graph of eight digits, stopped before it is built: it sorts no member of
+  // the hundred million numbers into its class (a pass that takes seconds sanitized)
+  std::atomic<bool> Stopped{true};
+  Asked = Clock::now();
+  CountFamily({.Digits = 8, .Size = 6, .Distinct = true}, {.Jobs = 2, .Stop = &Stopped});
+#ifdef __SANITIZE_ADDRESS__
+  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(1000));
+#else
+  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(150));
+#endif
 }
 
 // Writes a set as a fixed-size record: the members' bytes, then filler up to

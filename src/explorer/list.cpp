@@ -81,6 +81,8 @@ TGraph BuildGraph(const TFamily& f, int Jobs, const std::atomic<bool>* Stop) {
   Order.reserve(family::PrimesOf(f));  // grown, it would take up to three times as much
   std::size_t SpecialClass = SIZE_MAX;
   for (std::int64_t p = Lo; p <= Hi; ++p) {
+    // a hundred million numbers take seconds in a sanitized build: a stop is looked for
+    if (p % 65536 == 0 && Stopped(Stop)) break;
     if (!g.IsPrime[std::size_t(p)]) continue;
     if (Special != 0 && p > Special && p % family::SpecialModulus(f) == Special &&
         g.IsPrime[std::size_t((p + Special) / 2)] && SpecialClass != SIZE_MAX) {
