@@ -198,7 +198,11 @@ while IFS='|' read -r runs how rc lines last args; do
   case $how in
     nproc=*)
       if [ "$(id -u)" != 0 ]; then cases=$((cases + 1)); continue; fi
-      limited=(setpriv --reuid=65534 --regid=65534 --clear-groups prlimit "--${how}") ;;
+      # The limit counts every process of the user: a user of this run's own, whom no
+      # other test shares. LeakSanitizer's check at exit needs a process of its own.
+      uid=$((200000 + $$ % 100000))
+      limited=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+        setpriv "--reuid=$uid" "--regid=$uid" --clear-groups prlimit "--${how}") ;;
     *) limited=(bash -c "ulimit $how && exec \"\$@\"" limited) ;;
   esac
   cases=$((cases + 1))
