@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,17 @@ struct TLine {
   unsigned long long Below = 0;
 };
 
-std::vector<TLine> Lines(std::FILE* f) {
+// What a report in Form writes while Calls drive it, as lines; Bytes: how many it wrote.
+std::vector<TLine> Written(TProgressForm Form, const std::function<void(TProgressReport&)>& Calls,
+                           long* Bytes = nullptr) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_TRUE(f);
+  if (!f) return {};
+  {
+    TProgressReport Report(Form, f);
+    Calls(Report);
+  }
+  if (Bytes) *Bytes = std::ftell(f);
   std::rewind(f);
   std::vector<TLine> Got;
   char Text[256];
@@ -29,14 +40,12 @@ std::vector<TLine> Lines(std::FILE* f) {
     if (const char* b = std::strstr(Text, "\"below\":")) std::sscanf(b, "\"below\":%llu", &l.Below);
     Got.push_back(l);
   }
+  std::fclose(f);
   return Got;
 }
 
 TEST(ProgressLines, EachBoundStartsAnewAndTheTotalGrows) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_TRUE(f);
-  {
-    TProgressReport Report(TProgressForm::Json, f);
+  const std::vector<TLine> Got = Written(TProgressForm::Json, [](TProgressReport& Report) {
     Report.Bound(64);
     Report(0.5);
     Report.Bound(128);
@@ -45,9 +54,7 @@ TEST(ProgressLines, EachBoundStartsAnewAndTheTotalGrows) {
     Report.Bound(256);
     Report(0.9);
     Report.End(true);
-  }
-  const std::vector<TLine> Got = Lines(f);
-  std::fclose(f);
+  });
   ASSERT_GE(Got.size(), 4u);
   // the first line of each bound: its share at 0, on top of the bounds before
   std::vector<TLine> Starts;
@@ -67,16 +74,13 @@ TEST(ProgressLines, EachBoundStartsAnewAndTheTotalGrows) {
 
 // Asked for a bar where there is no terminal: nothing at all.
 TEST(ProgressLines, NoBarWithoutATerminal) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_TRUE(f);
-  {
-    TProgressReport Report(TProgressForm::Bar, f);
+  long Bytes = -1;
+  Written(TProgressForm::Bar, [](TProgressReport& Report) {
     Report.Bound(64);
     Report(0.5);
     Report.End(true);
-  }
-  EXPECT_EQ(std::ftell(f), 0);
-  std::fclose(f);
+  }, &Bytes);
+  EXPECT_EQ(Bytes, 0);
 }
 
 }  // namespace
