@@ -89,6 +89,9 @@ extra|'extra'
 --count --format csv|--count and --format
 --jobs 0|'0'
 --no-progress=yes|--no-progress takes no value
+--progress xml|'xml'
+--checkpoint|--checkpoint needs a value
+--output=|--output needs a file name
 foo=bar|unknown argument 'foo=bar'
 CASES
 for row in "${rows[@]}"; do

@@ -16,8 +16,8 @@ using namespace family;
 constexpr std::uint64_t WorkerBytes = 256 << 10;
 
 // BuildGraph's tables: the prime table, a class's members (grown: up to twice their
-// size), row starts and the upper half of its pair graph, and a task and a place in
-// order per prime; below a bound, the class of SpecialMember's neighbours too. Per
+// size), row starts and the upper half of its pair graph, and a task (with the
+// runner's weight of it) and a place in order per prime; below a bound, the class of SpecialMember's neighbours too. Per
 // worker, the blocks of text it fills and those held for the writer (WriteFamily).
 std::uint64_t ListMemory(const TFamily& f, int Jobs) {
   const std::uint64_t Primes = PrimesOf(f);
@@ -35,7 +35,7 @@ std::uint64_t ListMemory(const TFamily& f, int Jobs) {
   }
   const std::uint64_t Blocks = 6 * (WriteBlockBytes + 8192);
   return std::uint64_t(MemberRange(f).Hi) + 1 + Classes * Graph(double(Primes) / double(Classes)) +
-         Special + Primes * (sizeof(TListTask) + 3 * sizeof(std::uint32_t)) +
+         Special + Primes * (sizeof(TListTask) + 3 * sizeof(std::uint32_t) + sizeof(double)) +
          std::uint64_t(std::max(Jobs, 1)) * (Blocks + WorkerBytes);
 }
 
@@ -61,11 +61,12 @@ TLayoutMemory LayoutMemory(const TLayout& Lay) {
   return {Tables * sizeof(TWord), Thread * sizeof(TWord)};
 }
 
-// The count's prime table, tasks and the tables of its layouts (see CountRuns).
+// The count's prime table, tasks (and the runner's weight of each) and the tables of its
+// layouts (see CountRuns).
 std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   const auto [Lo, Hi] = MemberRange(f);
   const std::uint64_t Sieve = std::uint64_t(Hi) + 1;
-  const std::uint64_t Tasks = PrimesOf(f) * sizeof(TCountTask);
+  const std::uint64_t Tasks = PrimesOf(f) * (sizeof(TCountTask) + sizeof(double));
   if (f.Digits < 2 && f.Below == 0) return Sieve + Tasks;
   const std::uint64_t Workers = std::uint64_t(std::max(Jobs, 1));
   const TLayoutMemory Main = LayoutMemory(MakeLayout(f));

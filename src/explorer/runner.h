@@ -23,6 +23,7 @@ struct TJob {
         Finished(std::move(o.Finished)),
         Skip(std::move(o.Skip)),
         End(o.End.load()),
+        Ends(o.Ends),
         Pieces(o.Pieces) {}
 
   std::vector<double> Weights;  // [task]: its share of the work, which progress goes by
@@ -35,9 +36,10 @@ struct TJob {
   // Tasks finished before (a resumed run): not run again, and counted as done. Empty: none.
   std::vector<bool> Skip;
   // Tasks from End on are not handed out. Workers and Finished may lower it (a scan that
-  // has found its answer); it only ever falls. On a shared run every process has the
-  // same End when Run returns.
+  // has found its answer) when Ends is set; it only ever falls. On a shared run every
+  // process then has the same End when Run returns.
   std::atomic<std::size_t> End{SIZE_MAX};
+  bool Ends = false;
   // A shared run hands out about this many pieces of consecutive tasks.
   std::size_t Pieces = 4096;
 
