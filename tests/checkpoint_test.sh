@@ -81,36 +81,26 @@ list_twice() {
     fail "$name: resumed to a different file: $(cmp "$work/$name.got" "$work/$name.want" 2>&1)"
 }
 
-# name|arguments: a count, one counted as listed, and smallest sets found and not found
-table <<'CASES'
-count|--below 1000000 --size 4 --count --jobs 3
-distinct|--below 300000 --size 4 --distinct --count --jobs 3
-smallest|--smallest --size 4 --digits 8 --jobs 3 --format csv
-none|--smallest --size 5 --digits 6 --jobs 3
-CASES
-shrink
-for row in "${rows[@]}"; do
-  IFS='|' read -r name args <<<"$row"
-  ran
-  # shellcheck disable=SC2086
-  kill_twice "$name" $args
-done
-all_ran "killed runs"
-
+# how|name|arguments: a count, one counted as listed, smallest sets found and not
+# found, and listings in each form
 resumed_listings=0
 table <<'CASES'
-csv|--below 300000 --size 4 --format csv --jobs 3
-json|--below 300000 --size 4 --format json --jobs 2
-text|--below 100000 --size 4 --jobs 1
+kill_twice|count|--below 1000000 --size 4 --count --jobs 3
+kill_twice|distinct|--below 300000 --size 4 --distinct --count --jobs 3
+kill_twice|smallest|--smallest --size 4 --digits 8 --jobs 3 --format csv
+kill_twice|none|--smallest --size 5 --digits 6 --jobs 3
+list_twice|list-csv|--below 300000 --size 4 --format csv --jobs 3
+list_twice|list-json|--below 300000 --size 4 --format json --jobs 2
+list_twice|list-text|--below 100000 --size 4 --jobs 1
 CASES
 shrink
 for row in "${rows[@]}"; do
-  IFS='|' read -r name args <<<"$row"
+  IFS='|' read -r how name args <<<"$row"
   ran
   # shellcheck disable=SC2086
-  list_twice "list-$name" $args
+  "$how" "$name" $args
 done
-all_ran "killed listings"
+all_ran "killed runs"
 [ $resumed_listings -gt 0 ] || fail "no listing was killed after its first checkpoint"
 
 # Refusals: exit 2, one line naming the file, and the file left as it was.

@@ -89,6 +89,9 @@ extra|'extra'
 --count --format csv|--count and --format
 --jobs 0|'0'
 --no-progress=yes|--no-progress takes no value
+--progress xml|'xml'
+--checkpoint|--checkpoint needs a value
+--output=|--output needs a file name
 foo=bar|unknown argument 'foo=bar'
 CASES
 for row in "${rows[@]}"; do
@@ -163,7 +166,7 @@ done
 # that would fit here is not tried. Where it is not refused, the limit on its address space
 # ends it at once (not in the sanitized build, whose shadow memory needs the space).
 have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
-limit="ulimit -v $((2 << 20))"
+limit="ulimit -v $(awk '/^MemAvailable:/ { printf "%d", $2 * 4 }' /proc/meminfo)"
 [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
 table <<'CASES'
 60 90 --below 2147483648 --size 2 --format csv
@@ -189,6 +192,56 @@ all_ran "memory refusals"
   head -n 1 >"$work/eight.out"
 [ "$(cat "$work/eight.out")" = 10000019,10000139,10005179 ] ||
   fail "listing eight digits: first line $(cat "$work/eight.out"), $(cat "$work/eight.err")"
+
+# Under limits on the address space (ulimit -v, -d; the sanitized build's shadow memory needs
+# the space) and on processes (prlimit --nproc, which binds users other than root), a run
+# takes fewer threads, is refused before it starts with the limit named, or ends with one
+# line and exit 2 when not one worker can start; it never aborts. Each row: the build it
+# runs in (any, or default), the limit, the exit code, and the whole standard output (by its
+# line count and last line) or standard error's line. Every malloc arena reserving 64 MiB of
+# the space made --digits 5 abort under ulimit -v 1000000, so that row runs three times.
+cases=0
+while IFS='|' read -r runs how rc lines last args; do
+  [ "$runs" = any ] || [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || { cases=$((cases + 1)); continue; }
+  case $how in
+    nproc=*)
+      if [ "$(id -u)" != 0 ]; then cases=$((cases + 1)); continue; fi
+      # The limit counts every process of the user: a user of this run's own, whom no
+      # other test shares. LeakSanitizer's check at exit needs a process of its own.
+      uid=$((200000 + $$ % 100000))
+      limited=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+        setpriv "--reuid=$uid" "--regid=$uid" --clear-groups prlimit "--${how}") ;;
+    *) limited=(bash -c "ulimit $how && exec \"\$@\"" limited) ;;
+  esac
+  cases=$((cases + 1))
+  for _ in $(seq "$([ "$how" = "-v 1000000" ] && echo 3 || echo 1)"); do
+    # shellcheck disable=SC2086
+    "${limited[@]}" "$cli" $args --no-progress >"$work/limit.out" 2>"$work/limit.err" </dev/null
+    got=$?
+    [ $got -eq "$rc" ] || { fail "$how $args: exit $got, want $rc: $(head -c 300 "$work/limit.err")"; break; }
+    if [ "$rc" -eq 0 ]; then
+      [ "$(wc -l <"$work/limit.out")" -eq "$lines" ] && [ "$(tail -n1 "$work/limit.out")" = "$last" ] &&
+        [ ! -s "$work/limit.err" ] ||
+        fail "$how $args: $(wc -l <"$work/limit.out") lines ending $(tail -n1 "$work/limit.out"), $(head -c 300 "$work/limit.err")"
+    else
+      [ "$(wc -l <"$work/limit.err")" -eq 1 ] && grep -qE "^tarnwick-cli: $last\$" "$work/limit.err" ||
+        fail "$how $args: standard error is not one line of $last: $(head -c 300 "$work/limit.err")"
+    fi
+  done
+done <<'CASES'
+default|-v 1000000|0|9550295|99689,99833,99929|--digits 5 --format csv
+default|-v 60000|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
+default|-d 60000|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
+default|-v 200000|0|1|2500490710|--digits 6 --count --jobs 15
+default|-v 200000|0|1|5,509,1013,1109|--smallest --size 4 --format csv --jobs 15
+default|-v 1000000|2|1|listing the sets of primes below 2147483648 needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the address-space limit \(ulimit -v\)|--below 2147483648 --size 2 --format csv
+default|-d 1000000|2|1|listing the sets of primes below 2147483648 needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the data limit \(ulimit -d\)|--below 2147483648 --size 4 --format csv
+any|nproc=2|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
+any|nproc=1|0|1|2500490710|--digits 6 --count --jobs 15
+any|nproc=1|0|1|5,509,1013,1109|--smallest --size 4 --format csv --jobs 15
+any|nproc=1|2|1|the system refused: Resource temporarily unavailable; the output is incomplete|--digits 5 --format csv
+CASES
+[ $cases -eq 11 ] || fail "limits: $cases of 11 cases ran"
 
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
 # output is incomplete, and fails. What is timed is the stop, from the signal to the

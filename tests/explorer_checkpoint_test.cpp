@@ -195,6 +195,7 @@ TEST(Runner, EndOnlyFallsWhenLaterTasksFinishLast) {
     std::atomic<bool> FirstFound{false};
     TJob Job;
     Job.Weights.assign(20000, 1.0);
+    Job.Ends = true;
     Job.NewWorker = [&] {
       return [&](std::size_t t) -> std::int64_t {
         if (t < First) return 0;

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#if defined(__linux__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +11,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "brute_force.h"
 #include "explorer.h"
@@ -218,6 +217,17 @@ TEST(ExploreFamily, StopsWhenAsked) {
     EXPECT_TRUE(Stopped) << Ms << " ms";
     EXPECT_LT(Took, std::chrono::seconds(5)) << Ms << " ms";
   }
+
+  // the listing's graph of eight digits, stopped before it is built: it sorts no member of
+  // the hundred million numbers into its class (a pass that takes seconds sanitized)
+  std::atomic<bool> Stopped{true};
+  Asked = Clock::now();
+  CountFamily({.Digits = 8, .Size = 6, .Distinct = true}, {.Jobs = 2, .Stop = &Stopped});
+#ifdef __SANITIZE_ADDRESS__
+  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(1000));
+#else
+  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(150));
+#endif
 }
 
 // Writes a set as a fixed-size record: the members' bytes, then filler up to
@@ -293,7 +303,7 @@ TEST(Progress, GrowsToTheWholeShare) {
   }
 }
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // kB of this process's VmHWM (its peak resident memory since the last reset) in /proc.
 std::uint64_t PeakKiB() {
   std::ifstream Status("/proc/self/status");
@@ -305,25 +315,36 @@ std::uint64_t PeakKiB() {
 }
 
 // The estimate a run is refused by covers the memory the run takes at its peak: the count's
-// tables, which the listing reads too.
+// tables, which the listing reads too. Below a bound, the count's small primes have layouts
+// of their own, as large as the rest at two and three members.
 TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
-  for (const bool Counting : {false, true}) {
-    SCOPED_TRACE(Counting ? "counting" : "listing");
-    const TFamily f{7, Counting ? 2 : 3};
-    // Memory earlier tests freed, still held by the allocator, would be reused unseen.
-    malloc_trim(0);
+  const struct {
+    TFamily Family;
+    bool Counting;
+    std::uint64_t Sets;  // counted
+  } Cases[] = {
+      {{.Digits = 7, .Size = 3}, false, 0},
+      {{.Digits = 7, .Size = 2}, true, 7349189229u},
+      {{.Size = 2, .Below = 1'000'000}, false, 0},
+      {{.Size = 2, .Below = 10'000'000}, true, 9565120490u},
+      {{.Size = 3, .Below = 1'000'000}, true, 3931211508u},
+  };
+  for (const auto& [f, Counting, Sets] : Cases) {
+    SCOPED_TRACE((Counting ? "counting, " : "listing, ") + std::to_string(f.Size) + " members " +
+                 (f.Below ? "below " + std::to_string(f.Below) : std::to_string(f.Digits) + " digits"));
+    malloc_trim(0);  // the rows before give their pages back, so that this run's count
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts anew from here
     const std::uint64_t Start = PeakKiB();
     ASSERT_GT(Start, 0u);
     if (Counting) {
-      ASSERT_EQ(CountFamily(f, {.Jobs = 4}), 7349189229u);
+      ASSERT_EQ(CountFamily(f, {.Jobs = 4}), Sets);
     } else {
       std::atomic<bool> Stop{false};
       ExploreFamily(f, {.Jobs = 4, .Stop = &Stop},
                     [&](std::span<const std::int32_t>) { Stop = true; });
     }
     const std::uint64_t Used = (PeakKiB() - Start) * 1024;
-    EXPECT_GT(Used, std::uint64_t(10) << 20);  // the prime table alone
+    EXPECT_GT(Used, f.Below ? f.Below / 2 : std::uint64_t(10) << 20);  // the prime table, about
     EXPECT_GE(MemoryNeeded(f, Counting, 4), Used);
   }
 }

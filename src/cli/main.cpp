@@ -17,9 +17,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
 #else
@@ -36,6 +33,7 @@
 #include "progress.h"
 #include "results.h"
 #include "stop_signals.h"
+#include "system_limits.h"
 #include "prime_search.h"
 #include "tarnwick/config.h"
 
@@ -124,24 +122,6 @@ class TOutput {
   bool Failed_ = false;
 };
 
-// Bytes of memory the system can give a new run without swapping; 0 when unknown.
-std::uint64_t MemoryAvailable() {
-#ifdef _WIN32
-  MEMORYSTATUSEX Status{};
-  Status.dwLength = sizeof Status;
-  return GlobalMemoryStatusEx(&Status) ? Status.ullAvailPhys : 0;
-#else
-  std::ifstream Info("/proc/meminfo");
-  for (std::string Name; Info >> Name;) {
-    std::uint64_t KiB = 0;
-    if (Name == "MemAvailable:" && Info >> KiB) return KiB * 1024;
-    Info.ignore(1 << 10, '\n');
-  }
-  const long Pages = sysconf(_SC_AVPHYS_PAGES), Size = sysconf(_SC_PAGESIZE);
-  return Pages > 0 && Size > 0 ? std::uint64_t(Pages) * std::uint64_t(Size) : 0;
-#endif
-}
-
 std::string Bytes(std::uint64_t n) {
   char Text[32];
   const double GiB = double(n) / double(1 << 30);
@@ -197,6 +177,7 @@ std::optional<TCheckpoint> OpenCheckpoint(const TOptions& o, std::string& Refusa
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  ReportEscapes("tarnwick-cli");
 #ifdef SIGPIPE
   // A closed pipe must surface as a write error, not end the process unreported.
   std::signal(SIGPIPE, SIG_IGN);
@@ -251,22 +232,43 @@ int main(int argc, char* argv[]) {
   }
 
   CatchStopSignals();
+  const bool Anywhere = o.Smallest && !o.Digits && !o.Family.Below;  // the bound grows
+  const bool Answered = Kept && Kept->Finished;
+  // the smallest set is searched as the sets are counted
+  const bool CountsSets = Counting || o.Smallest;
   const unsigned Cores = std::thread::hardware_concurrency();
-  const TExploreOptions Explore{.Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1),
+  int Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1);
+  // Under a limit on the address space each thread takes its share, its stack and what
+  // the allocator keeps for it (measured: a MiB): fewer threads when all would not fit
+  // (for a growing bound, at its first). An eighth of the room is left for what the
+  // estimate leaves out, since here going over ends the run.
+  TRoom Address = AddressRoom();
+  if (Address.Bytes != 0) {
+    TFamily Sized = o.Family;
+    if (Anywhere) Sized.Below = 64;
+    const std::uint64_t PerThread = ThreadStackBytes() + (1 << 20);
+    Address.Bytes -= Address.Bytes / 8;
+    const auto Takes = [&](int j) {
+      return MemoryNeeded(Sized, CountsSets, j) + std::uint64_t(j) * PerThread;
+    };
+    while (Jobs > 1 && Takes(Jobs) > Address.Bytes) --Jobs;
+    const std::uint64_t Threads = std::uint64_t(Jobs) * PerThread;
+    Address.Bytes = Address.Bytes > Threads ? Address.Bytes - Threads : 1;
+  }
+  const TExploreOptions Explore{.Jobs = Jobs,
                                 .Stop = &Stop,
                                 .Progress = [&Bar](double Done) { Bar(Done); },
                                 .Checkpoint = Kept && !Listing ? &*Kept : nullptr};
-  const bool Anywhere = o.Smallest && !o.Digits && !o.Family.Below;  // the bound grows
-  const bool Answered = Kept && Kept->Finished;
-  const std::uint64_t Have = MemoryAvailable();
-  // the smallest set is searched as the sets are counted
-  const std::uint64_t Need = MemoryNeeded(o.Family, Counting || o.Smallest, Explore.Jobs);
+  const TRoom Room = Smaller(ResidentRoom(), Address);
+  const std::uint64_t Have = Room.Bytes;
+  const std::uint64_t Need = MemoryNeeded(o.Family, CountsSets, Explore.Jobs);
   if (!Anywhere && !Answered && Have != 0 && Need > Have) {
-    std::fprintf(stderr, "tarnwick-cli: %s of %s needs about %s of memory; %s is available\n",
+    std::fprintf(stderr, "tarnwick-cli: %s of %s needs about %s of memory; %s is available%s\n",
                  o.Smallest ? "searching the sets"
                  : Counting ? "counting the sets"
                             : "listing the sets",
-                 Members(o.Family).c_str(), Bytes(Need).c_str(), Bytes(Have).c_str());
+                 Members(o.Family).c_str(), Bytes(Need).c_str(), Bytes(Have).c_str(),
+                 Room.Why.c_str());
     return 2;
   }
   // Sets in the chosen form, json bracketed: Emit(Write) writes them with Write. A

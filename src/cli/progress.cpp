@@ -28,8 +28,8 @@ std::string Clock(double Seconds) {
 
 }  // namespace
 
-TProgressReport::TProgressReport(TProgressForm Form)
-    : Form_(Form == TProgressForm::Bar && !isatty(fileno(stderr)) ? TProgressForm::None : Form) {
+TProgressReport::TProgressReport(TProgressForm Form, std::FILE* To)
+    : To_(To), Form_(Form == TProgressForm::Bar && !isatty(fileno(To)) ? TProgressForm::None : Form) {
   if (Form_ != TProgressForm::None) Ticker_ = std::jthread([this](std::stop_token s) { Tick(s); });
 }
 
@@ -61,6 +61,7 @@ void TProgressReport::Bound(std::uint64_t Below) {
   Below_ = Below;
   Done_ = 0;
   StageStart_ = TClock::now();
+  if (!Ended_ && (Form_ == TProgressForm::Json || Shown_)) Draw();
 }
 
 void TProgressReport::Erase() {
@@ -93,9 +94,9 @@ void TProgressReport::Draw() {
     if (Known) std::snprintf(Eta, sizeof Eta, "%.1f", Left);
     char Below[48] = "";
     if (Below_ != 0) std::snprintf(Below, sizeof Below, ",\"below\":%llu", (unsigned long long)Below_);
-    std::fprintf(stderr, "{\"done\":%.2f,\"total\":%d,\"elapsed\":%.1f,\"eta\":%s%s}\n",
+    std::fprintf(To_, "{\"done\":%.2f,\"total\":%d,\"elapsed\":%.1f,\"eta\":%s%s}\n",
                  100.0 * (Stage_ + Done_), 100 * (Stage_ + 1), Elapsed, Eta, Below);
-    std::fflush(stderr);
+    std::fflush(To_);
     return;
   }
   constexpr int Width = 40;
@@ -103,17 +104,17 @@ void TProgressReport::Draw() {
   const std::string Times = " " + Clock(Elapsed) + " elapsed" +
                             (Known && Done_ < 1 ? ", " + Clock(Left) + " left" : "");
   const std::string Label = Below_ ? " below " + std::to_string(Below_) : "";
-  std::fprintf(stderr, "\r[%s%s] %3d%%%s%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
+  std::fprintf(To_, "\r[%s%s] %3d%%%s%s\033[K", std::string(std::size_t(Filled), '#').c_str(),
                std::string(std::size_t(Width - Filled), '.').c_str(), int(Done_ * 100),
                Label.c_str(), Times.c_str());
-  std::fflush(stderr);
+  std::fflush(To_);
   Shown_ = true;
 }
 
 void TProgressReport::EraseLocked() {
   if (!Shown_) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
+  std::fputs("\r\033[K", To_);
+  std::fflush(To_);
   Shown_ = false;
 }
 

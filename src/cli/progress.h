@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,10 +24,12 @@ enum class TProgressForm { None, Bar, Json };
 // bar, seconds since the start and to the end (null while unknown); done never falls and
 // the last line, when the run completes, has done equal to total. A search that grows its
 // bound (--smallest among all primes) starts a new bar for each bound, and its lines
-// carry "below": total grows by 100 with each bound, done goes on from the last.
+// carry "below": total grows by 100 with each bound, done goes on from the last; each
+// new bound is shown at once.
 class TProgressReport {
  public:
-  explicit TProgressReport(TProgressForm Form);
+  // Bar draws only when To is a terminal.
+  explicit TProgressReport(TProgressForm Form, std::FILE* To = stderr);
   ~TProgressReport();
   void operator()(double Done);
   // The search goes on below a new bound: the bar starts anew, labelled with it.
@@ -43,6 +46,7 @@ class TProgressReport {
   void EraseLocked();
   void Tick(std::stop_token Stop);
 
+  std::FILE* const To_;
   const TProgressForm Form_;
   const TClock::time_point Start_ = TClock::now();
   TClock::time_point StageStart_ = Start_;

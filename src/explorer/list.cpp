@@ -115,19 +115,22 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
     if (Boundary && Place && Place->Written && !Halt) Place->Written(First + Written);
     if (Options.Progress && TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / TotalWeight));
   };
-  // this thread writes; the others search
-  OnThreads(Jobs + 1, [&](int Thread) {
-    if (Thread == 0) {
-      Output.Drain(
-          [&](std::string_view Text) {
-            Write(Text);
-            Watch();  // a writer that fails stops the search
-          },
-          Report);
-    } else {
-      Work();
-    }
-  });
+  // this thread writes; the others search, at least one
+  OnThreads(
+      Jobs + 1,
+      [&](int Thread) {
+        if (Thread == 0) {
+          Output.Drain(
+              [&](std::string_view Text) {
+                Write(Text);
+                Watch();  // a writer that fails stops the search
+              },
+              Report);
+        } else {
+          Work();
+        }
+      },
+      2);
   if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Halt || Stopped(Options.Stop)) return false;
   Report(Units, true);  // the last tasks' share too

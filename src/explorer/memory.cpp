@@ -36,11 +36,12 @@ TLayoutMemory LayoutMemory(const TLayout& Lay) {
   return {Tables * sizeof(TWord), Thread * sizeof(TWord)};
 }
 
-// The count's prime table, tasks and the tables of its layouts (see CountRuns).
+// The count's prime table, tasks (and the runner's weight of each) and the tables of its
+// layouts (see CountRuns).
 std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   const auto [Lo, Hi] = MemberRange(f);
   const std::uint64_t Sieve = std::uint64_t(Hi) + 1;
-  const std::uint64_t Tasks = PrimesOf(f) * sizeof(TCountTask);
+  const std::uint64_t Tasks = PrimesOf(f) * (sizeof(TCountTask) + sizeof(double));
   if (f.Digits < 2 && f.Below == 0) return Sieve + Tasks;
   const std::uint64_t Workers = std::uint64_t(std::max(Jobs, 1));
   const TLayoutMemory Main = LayoutMemory(MakeLayout(f));

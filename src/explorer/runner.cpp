@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -14,17 +15,28 @@ namespace tarnwick {
 
 namespace family {
 
-void OnThreads(int Jobs, const std::function<void(int)>& Work) {
+void OnThreads(int Jobs, const std::function<void(int)>& Work, int AtLeast) {
   std::vector<std::jthread> Pool;
-  for (int t = 1; t < Jobs; ++t) Pool.emplace_back([&Work, t] { Work(t); });
+  Pool.reserve(std::size_t(std::max(Jobs - 1, 0)));
+  for (int t = 1; t < Jobs; ++t) {
+    try {
+      Pool.emplace_back([&Work, t] { Work(t); });
+    } catch (const std::system_error&) {
+      if (t < std::min(AtLeast, Jobs)) throw;
+      break;
+    }
+  }
   Work(0);
 }
 
 void ParallelFor(std::size_t n, int Jobs, const std::function<void(std::size_t)>& Body) {
   std::atomic<std::size_t> Next{0};
-  OnThreads(std::clamp<int>(Jobs, 1, int(std::max<std::size_t>(n, 1))), [&](int) {
-    for (std::size_t i; (i = Next.fetch_add(1, std::memory_order_relaxed)) < n;) Body(i);
-  });
+  OnThreads(
+      std::clamp<int>(Jobs, 1, int(std::max<std::size_t>(n, 1))),
+      [&](int) {
+        for (std::size_t i; (i = Next.fetch_add(1, std::memory_order_relaxed)) < n;) Body(i);
+      },
+      1);
 }
 
 }  // namespace family
@@ -73,7 +85,7 @@ bool RunJobHere(TJob& Job, const TExploreOptions& Options) {
       if (Results.size() == Batch || Weight >= Total / 4096) Hand(Results, Weight);
     }
     if (!Results.empty()) Hand(Results, Weight);
-  });
+  }, 1);
   if (family::Stopped(Options.Stop)) return false;
   // the share all tasks add up to, less what rounding lost
   if (Options.Progress && Total > 0 && Job.End.load() >= n) Options.Progress(std::min(1.0, Done / Total));

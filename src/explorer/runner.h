@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@ struct TJob {
         Finished(std::move(o.Finished)),
         Skip(std::move(o.Skip)),
         End(o.End.load()),
+        Ends(o.Ends),
         Pieces(o.Pieces) {}
 
   std::vector<double> Weights;  // [task]: its share of the work, which progress goes by
@@ -35,9 +37,10 @@ struct TJob {
   // Tasks finished before (a resumed run): not run again, and counted as done. Empty: none.
   std::vector<bool> Skip;
   // Tasks from End on are not handed out. Workers and Finished may lower it (a scan that
-  // has found its answer); it only ever falls. On a shared run every process has the
-  // same End when Run returns.
+  // has found its answer) when Ends is set; it only ever falls. On a shared run every
+  // process then has the same End when Run returns.
   std::atomic<std::size_t> End{SIZE_MAX};
+  bool Ends = false;
   // A shared run hands out about this many pieces of consecutive tasks.
   std::size_t Pieces = 4096;
 
@@ -68,8 +71,11 @@ bool RunJobHere(TJob& Job, const TExploreOptions& Options);
 namespace family {
 
 // Runs Work(thread) on Jobs threads, this one among them (thread 0), and returns when
-// all are done. Every thread of the explorer and of tarnwick-mpi is started here.
-void OnThreads(int Jobs, const std::function<void(int Thread)>& Work);
+// all are done. Every thread of the explorer and of tarnwick-mpi is started here. When
+// the system starts fewer (a limit on processes, or on the address space their stacks
+// take), it runs on those, so long as they are at least AtLeast (this one among them):
+// else the system's error, once the ones started have ended.
+void OnThreads(int Jobs, const std::function<void(int Thread)>& Work, int AtLeast = INT_MAX);
 
 // Runs Body(i) for i in [0, n) on Jobs threads, this one among them.
 void ParallelFor(std::size_t n, int Jobs, const std::function<void(std::size_t)>& Body);

@@ -52,6 +52,7 @@ std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeT
   for (auto t = First; t != Runs.Tasks.end(); ++t) Job.Weights.push_back(t->Weight);
   // the scan often ends early on, where the tasks are light: small pieces
   Job.Pieces = 16384;
+  Job.Ends = true;
   Job.NewWorker = [&]() -> std::function<std::int64_t(std::size_t)> {
     return [&, Counter = std::shared_ptr<TClassCounter>(Kernel.MakeCounter(Lay))](std::size_t i) {
       if (i >= Job.End.load()) return std::int64_t(0);  // past a task known to have a set

@@ -179,12 +179,15 @@ bool TRankRunner::Run(TJob& Job, const TExploreOptions& Options) {
       Results.clear();
       Hold.unlock();
       Answer.resize(std::size_t(Wanted) + 1);
-      MPI_Send(Ask.data(), int(Ask.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD);
-      MPI_Request Reply;
-      MPI_Irecv(Answer.data(), int(Answer.size()), MPI_INT64_T, 0, PiecesTag, MPI_COMM_WORLD, &Reply);
-      MPI_Status Status;
+      // a request with many results goes out only once rank 0 takes it: not waited for here
+      MPI_Request Requests[2];
+      MPI_Isend(Ask.data(), int(Ask.size()), MPI_INT64_T, 0, AskTag, MPI_COMM_WORLD, &Requests[0]);
+      MPI_Irecv(Answer.data(), int(Answer.size()), MPI_INT64_T, 0, PiecesTag, MPI_COMM_WORLD,
+                &Requests[1]);
+      MPI_Status Statuses[2];
+      MPI_Status& Status = Statuses[1];
       int Arrived = 0;
-      while (MPI_Test(&Reply, &Arrived, &Status), !Arrived && !family::Stopped(Stop)) {
+      while (MPI_Testall(2, Requests, &Arrived, Statuses), !Arrived && !family::Stopped(Stop)) {
         std::unique_lock Wait(Lock);
         Changed.wait_for(Wait, std::chrono::microseconds(200));
       }
@@ -213,9 +216,11 @@ bool TRankRunner::Run(TJob& Job, const TExploreOptions& Options) {
   });
   // stopped: a collective would wait for ranks that may be gone
   if (family::Stopped(Stop)) return false;
-  std::uint64_t End = std::min<std::size_t>(Job.End.load(), INT64_MAX);
-  MPI_Bcast(&End, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
-  Job.End = std::size_t(End);
+  if (Job.Ends) {  // rank 0's End for every rank; a count's is never lowered
+    std::uint64_t End = std::min<std::size_t>(Job.End.load(), INT64_MAX);
+    MPI_Bcast(&End, 1, MPI_UINT64_T, 0, MPI_COMM_WORLD);
+    Job.End = std::size_t(End);
+  }
   if (family::Stopped(Stop)) return false;
   if (Rank_ == 0 && Options.Progress && Total > 0 && Job.End.load() >= Job.Weights.size()) {
     Options.Progress(std::min(1.0, Done / Total));
