@@ -5,7 +5,6 @@
 // A rank that fails ends the whole run with a message and a non-zero exit: no
 // partial count is ever printed.
 #include <mpi.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "progress.h"
 #include "rank_runner.h"
 #include "results.h"
+#include "system_limits.h"
 #include "tarnwick/config.h"
 
 namespace {
@@ -72,13 +72,6 @@ bool Gone(int Pid) {
     }
   }
   Fail("stopped (interrupted, or mpirun ended the run)", 130);
-}
-
-// The cores this process may run on, by its affinity mask; 0 when unknown.
-int CoresAllowed() {
-  cpu_set_t Set;
-  CPU_ZERO(&Set);
-  return sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
 }
 
 // Threads a rank counts on: its share of its machine's cores, within those its
