@@ -118,13 +118,25 @@ int Refuse(const std::string& Why, int Code) {
   return Code;
 }
 
-const std::string MpiUsage =
-    "Usage: mpirun [-np N] tarnwick-mpi [--digits D | --below N] [--size K] (--count | --smallest) [OPTION]...\n"
-    "Counts the sets, or finds the smallest set, as tarnwick-cli does, across the ranks of\n"
-    "mpirun; rank 0's options decide, and it prints the result, shows the progress and\n"
-    "keeps the checkpoint. A rank's threads default to its share of its machine's cores,\n"
-    "within those its binding allows. Listing the sets is tarnwick-cli's.\n"
-    "\n";
+const THelp MpiHelp{
+    .About =
+        "Usage: mpirun [-np N] tarnwick-mpi [--digits D | --below N] --count [OPTION]...\n"
+        "  or:  mpirun [-np N] tarnwick-mpi [--digits D | --below N] --smallest [OPTION]...\n"
+        "Counts the sets, or finds the smallest set, as tarnwick-cli does, across the\n"
+        "ranks of mpirun. Rank 0's options decide; it prints the result, shows the\n"
+        "progress and keeps the checkpoint. Listing the sets is tarnwick-cli's. A rank\n"
+        "that fails or is lost ends every rank with a message, a non-zero exit and no\n"
+        "result.\n",
+    .Jobs = "a rank's share\n"
+            "                 of its machine's cores, within those its binding allows",
+    .Examples =
+        "  mpirun -np 4 --bind-to none tarnwick-mpi --digits 6 --size 4 --count\n"
+        "                 the sets of four 6-digit primes, on four ranks of this machine\n"
+        "  mpirun --hostfile hosts -np 8 --bind-to none tarnwick-mpi --digits 8 --count\n"
+        "                 the same for three 8-digit primes, on the machines hosts names\n"
+        "  mpirun -np 4 --bind-to none tarnwick-mpi --smallest --size 5 --checkpoint s5\n"
+        "                 the smallest set of five primes, kept in s5 to resume from\n",
+};
 
 }  // namespace
 
@@ -166,7 +178,7 @@ int main(int argc, char* argv[]) {
   const TOptions& o = *Parsed.Options;
   if (o.Help || o.Version) {
     if (Rank == 0) {
-      std::fputs(o.Help ? (MpiUsage + Usage.substr(Usage.find("Options:"))).c_str()
+      std::fputs(o.Help ? HelpText(MpiHelp).c_str()
                         : "tarnwick-mpi " TARNWICK_RELEASE "\n",
                  stdout);
     }
