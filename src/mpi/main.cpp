@@ -253,6 +253,8 @@ int main(int argc, char* argv[]) {
       Bar.End(true);
       Text = std::to_string(n) + "\n";
     }
+  } catch (const TCheckFailed& e) {
+    Fail(std::string("internal error: ") + e.what(), 3);  // a bug, as tarnwick-cli tells it
   } catch (const std::exception& e) {
     Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2 : 1);
   }
