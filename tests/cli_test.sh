@@ -243,6 +243,41 @@ any|nproc=1|2|1|the system refused: Resource temporarily unavailable; the output
 CASES
 [ $cases -eq 11 ] || fail "limits: $cases of 11 cases ran"
 
+# The threads follow the cores the affinity mask allows (taskset, a cpuset), not the
+# machine's; asking for more than a narrow mask allows is run, with a word. Each row: the
+# first N cores of this script's own mask (all: none set), the arguments, the most threads
+# the run had at once (it counts on all of them) and its standard error. The machine needs
+# more cores than a mask for that mask to tell.
+mine=($(/usr/bin/python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))'))
+table <<'CASES'
+2||2|
+1|--jobs 3|3|tarnwick-cli: 3 threads share the 1 core this process may run on
+all||${#mine[@]}|
+CASES
+for row in "${rows[@]}"; do
+  IFS='|' read -r mask args want err <<<"$row"
+  ran
+  want=$(eval echo "$want")
+  pinned=()
+  if [ "$mask" != all ]; then
+    [ "${#mine[@]}" -gt "$mask" ] || continue
+    pinned=(taskset -c "$(IFS=,; echo "${mine[*]:0:mask}")")
+  fi
+  # shellcheck disable=SC2086
+  spawn "${pinned[@]}" "$cli" --digits 6 --count --no-progress $args >"$work/mask.out" 2>"$work/mask.err"
+  most=0
+  while threads=$(awk '/^Threads:/ { print $2 }' "/proc/$spawned/status" 2>/dev/null) && [ -n "$threads" ]; do
+    [ "$threads" -gt "$most" ] && most=$threads
+    grep -q '^State:.*zombie' "/proc/$spawned/status" 2>/dev/null && break
+    sleep 0.01
+  done
+  ended "$spawned" 60 || fail "mask $mask $args: exit $?"
+  [ "$(cat "$work/mask.out")" = 2500490710 ] || fail "mask $mask $args: counted $(cat "$work/mask.out")"
+  [ "$most" -eq "$want" ] || fail "mask $mask $args: $most threads, want $want"
+  [ "$(cat "$work/mask.err")" = "$err" ] || fail "mask $mask $args: standard error: $(cat "$work/mask.err")"
+done
+all_ran "affinity masks"
+
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
 # output is incomplete, and fails. What is timed is the stop, from the signal to the
 # exit, within its allowance. TARNWICK_SLOWDOWN scales the allowance for a slower build.

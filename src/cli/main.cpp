@@ -236,8 +236,11 @@ int main(int argc, char* argv[]) {
   const bool Answered = Kept && Kept->Finished;
   // the smallest set is searched as the sets are counted
   const bool CountsSets = Counting || o.Smallest;
-  const unsigned Cores = std::thread::hardware_concurrency();
-  int Jobs = o.Jobs > 0 ? o.Jobs : int(Cores ? Cores : 1);
+  // One thread per core the process may run on: under taskset or a cpuset, a thread per
+  // core of the machine would only take turns on the few allowed.
+  const int Cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int Allowed = CoresAllowed();
+  int Jobs = o.Jobs > 0 ? o.Jobs : Allowed > 0 ? Allowed : Cores;
   // Under a limit on the address space each thread takes its share, its stack and what
   // the allocator keeps for it (measured: a MiB): fewer threads when all would not fit
   // (for a growing bound, at its first). An eighth of the room is left for what the
@@ -254,6 +257,12 @@ int main(int argc, char* argv[]) {
     while (Jobs > 1 && Takes(Jobs) > Address.Bytes) --Jobs;
     const std::uint64_t Threads = std::uint64_t(Jobs) * PerThread;
     Address.Bytes = Address.Bytes > Threads ? Address.Bytes - Threads : 1;
+  }
+  // More threads than the machine's cores is asked for knowingly; more than a mask
+  // narrower than the machine allows may not be.
+  if (o.Jobs > 0 && Allowed > 0 && Allowed < Cores && Allowed < Jobs) {
+    std::fprintf(stderr, "tarnwick-cli: %d threads share the %d core%s this process may run on\n",
+                 Jobs, Allowed, Allowed == 1 ? "" : "s");
   }
   const TExploreOptions Explore{.Jobs = Jobs,
                                 .Stop = &Stop,

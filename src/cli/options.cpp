@@ -72,15 +72,9 @@ std::string Shown(std::string_view Text) {
 
 }  // namespace
 
-// Also the source of the man page (help2man): every option, the exit codes, examples.
-const std::string Usage =
-    "Usage: tarnwick-cli [--digits D | --below N] [--size K] [OPTION]...\n"
-    "Finds every set of K different D-digit primes in which the mean of every\n"
-    "subset of two or more members is a prime, and prints the sets in ascending\n"
-    "order as they are found. With no options: the window's puzzle, three\n"
-    "two-digit primes, and its report. A value may also follow the option after\n"
-    "an equals sign (--digits=4).\n"
-    "\n"
+// Also the source of the man pages (help2man): every option, the exit codes, examples.
+std::string HelpText(const THelp& Help) {
+  return std::string(Help.About) + "\n" +
     "Options:\n"
     "  --digits D     digits of the primes, " + Range(1, MaxDigits) + " (default " +
     std::to_string(TFamily{}.Digits) + "), as memory allows\n"
@@ -96,7 +90,8 @@ const std::string Usage =
     "  --format F     text (the report, the default), csv (a set a line) or json\n"
     "                 (an array of sets)\n"
     "  --count        only the number of sets; excludes --format and --smallest\n"
-    "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: one per core)\n"
+    "  --jobs N       worker threads, " + Range(1, MaxJobs) + " (default: " +
+    std::string(Help.Jobs) + ")\n"
     "  --output FILE  write the sets or the result to FILE instead of standard output\n"
     "  --checkpoint FILE\n"
     "                 keep the finished work in FILE, and take it up again from\n"
@@ -120,12 +115,26 @@ const std::string Usage =
     "       on standard error (the output stops before that set)\n"
     "  130  interrupted (Ctrl-C, SIGTERM or SIGHUP); the output is incomplete\n"
     "\n"
-    "Examples:\n"
-    "  tarnwick-cli                          the window's report\n"
-    "  tarnwick-cli --digits 4 --size 4      the 11 sets of four 4-digit primes\n"
-    "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
-    "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
-    "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n";
+    "Examples:\n" + std::string(Help.Examples);
+}
+
+const std::string Usage = HelpText({
+    .About =
+        "Usage: tarnwick-cli [--digits D | --below N] [--size K] [OPTION]...\n"
+        "Finds every set of K different D-digit primes in which the mean of every\n"
+        "subset of two or more members is a prime, and prints the sets in ascending\n"
+        "order as they are found. With no options: the window's puzzle, three\n"
+        "two-digit primes, and its report. A value may also follow the option after\n"
+        "an equals sign (--digits=4).\n",
+    .Jobs = "one per core\n"
+            "                 the process may run on, as taskset or a cpuset allows",
+    .Examples =
+        "  tarnwick-cli                          the window's report\n"
+        "  tarnwick-cli --digits 4 --size 4      the 11 sets of four 4-digit primes\n"
+        "  tarnwick-cli --digits 6 --count       how many sets of three 6-digit primes\n"
+        "  tarnwick-cli --digits 5 --format csv  every 5-digit triple, a line each\n"
+        "  tarnwick-cli --smallest --size 4      the smallest set of four primes of any size\n",
+});
 
 std::string RunKey(const TOptions& o) {
   const TFamily& f = o.Family;

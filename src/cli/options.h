@@ -34,6 +34,16 @@ inline constexpr std::uint64_t MaxSmallestBelow = MaxListedBelow;
 // The most worker threads --jobs asks for.
 inline constexpr int MaxJobs = 1024;
 
+// What a program's help says of it beyond the options and the exit status, which
+// both programs share.
+struct THelp {
+  std::string_view About;     // the usage lines and what the program does
+  std::string_view Jobs;      // --jobs's default
+  std::string_view Examples;  // lines of two-space indent
+};
+std::string HelpText(const THelp& Help);
+
+// tarnwick-cli's help.
 extern const std::string Usage;
 
 // What decides the result of o's run, for its checkpoint: the family, what is asked

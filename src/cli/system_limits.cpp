@@ -1,6 +1,7 @@
 #include "system_limits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -18,6 +19,7 @@
 #define fileno _fileno
 #else
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -194,6 +196,19 @@ TRoom AddressRoom() {
 #endif
 #endif
   return Room;
+}
+
+int CoresAllowed() {
+#ifdef _WIN32
+  DWORD_PTR Process = 0, System = 0;
+  return GetProcessAffinityMask(GetCurrentProcess(), &Process, &System)
+             ? std::popcount(static_cast<std::uint64_t>(Process))
+             : 0;
+#else
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  return sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
+#endif
 }
 
 std::uint64_t ThreadStackBytes() {

@@ -1,6 +1,6 @@
-// What the system lets a run take: the memory it has available, a cgroup's
-// limit, the limits on the address space (ulimit -v, -d); and what happens
-// when it refuses memory or a thread all the same.
+// What the system lets a run take: the cores it may run on, the memory it has
+// available, a cgroup's limit, the limits on the address space (ulimit -v, -d);
+// and what happens when it refuses memory or a thread all the same.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,10 @@ TRoom ResidentRoom();
 // unknown when neither is set. A limit set makes every malloc arena share one,
 // since each thread's own reserves 64 MiB of the space.
 TRoom AddressRoom();
+
+// The cores this process may run on, as its affinity mask allows (taskset, a
+// cpuset, mpirun's binding of a rank); 0 when unknown.
+int CoresAllowed();
 
 // The address space a thread's stack takes.
 std::uint64_t ThreadStackBytes();

@@ -5,7 +5,6 @@
 // A rank that fails ends the whole run with a message and a non-zero exit: no
 // partial count is ever printed.
 #include <mpi.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include "progress.h"
 #include "rank_runner.h"
 #include "results.h"
+#include "system_limits.h"
 #include "tarnwick/config.h"
 
 namespace {
@@ -72,13 +72,6 @@ bool Gone(int Pid) {
     }
   }
   Fail("stopped (interrupted, or mpirun ended the run)", 130);
-}
-
-// The cores this process may run on, by its affinity mask; 0 when unknown.
-int CoresAllowed() {
-  cpu_set_t Set;
-  CPU_ZERO(&Set);
-  return sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 0;
 }
 
 // Threads a rank counts on: its share of its machine's cores, within those its
@@ -125,13 +118,25 @@ int Refuse(const std::string& Why, int Code) {
   return Code;
 }
 
-const std::string MpiUsage =
-    "Usage: mpirun [-np N] tarnwick-mpi [--digits D | --below N] [--size K] (--count | --smallest) [OPTION]...\n"
-    "Counts the sets, or finds the smallest set, as tarnwick-cli does, across the ranks of\n"
-    "mpirun; rank 0's options decide, and it prints the result, shows the progress and\n"
-    "keeps the checkpoint. A rank's threads default to its share of its machine's cores,\n"
-    "within those its binding allows. Listing the sets is tarnwick-cli's.\n"
-    "\n";
+const THelp MpiHelp{
+    .About =
+        "Usage: mpirun [-np N] tarnwick-mpi [--digits D | --below N] --count [OPTION]...\n"
+        "  or:  mpirun [-np N] tarnwick-mpi [--digits D | --below N] --smallest [OPTION]...\n"
+        "Counts the sets, or finds the smallest set, as tarnwick-cli does, across the\n"
+        "ranks of mpirun. Rank 0's options decide; it prints the result, shows the\n"
+        "progress and keeps the checkpoint. Listing the sets is tarnwick-cli's. A rank\n"
+        "that fails or is lost ends every rank with a message, a non-zero exit and no\n"
+        "result.\n",
+    .Jobs = "a rank's share\n"
+            "                 of its machine's cores, within those its binding allows",
+    .Examples =
+        "  mpirun -np 4 --bind-to none tarnwick-mpi --digits 6 --size 4 --count\n"
+        "                 the sets of four 6-digit primes, on four ranks of this machine\n"
+        "  mpirun --hostfile hosts -np 8 --bind-to none tarnwick-mpi --digits 8 --count\n"
+        "                 the same for three 8-digit primes, on the machines hosts names\n"
+        "  mpirun -np 4 --bind-to none tarnwick-mpi --smallest --size 5 --checkpoint s5\n"
+        "                 the smallest set of five primes, kept in s5 to resume from\n",
+};
 
 }  // namespace
 
@@ -173,7 +178,7 @@ int main(int argc, char* argv[]) {
   const TOptions& o = *Parsed.Options;
   if (o.Help || o.Version) {
     if (Rank == 0) {
-      std::fputs(o.Help ? (MpiUsage + Usage.substr(Usage.find("Options:"))).c_str()
+      std::fputs(o.Help ? HelpText(MpiHelp).c_str()
                         : "tarnwick-mpi " TARNWICK_RELEASE "\n",
                  stdout);
     }
@@ -248,6 +253,8 @@ int main(int argc, char* argv[]) {
       Bar.End(true);
       Text = std::to_string(n) + "\n";
     }
+  } catch (const TCheckFailed& e) {
+    Fail(std::string("internal error: ") + e.what(), 3);  // a bug, as tarnwick-cli tells it
   } catch (const std::exception& e) {
     Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2 : 1);
   }
