@@ -73,7 +73,8 @@ void TProgressReport::End(bool Complete) {
   {
     std::lock_guard Hold(Lock_);
     if (Ended_) return;
-    if (Complete && (Shown_ || Form_ == TProgressForm::Json)) {
+    // a bar erased a moment ago for the output is completed all the same
+    if (Complete && (Drawn_ || Form_ == TProgressForm::Json)) {
       Done_ = 1;
       Draw();
     }
@@ -108,7 +109,7 @@ void TProgressReport::Draw() {
                std::string(std::size_t(Width - Filled), '.').c_str(), int(Done_ * 100),
                Label.c_str(), Times.c_str());
   std::fflush(To_);
-  Shown_ = true;
+  Shown_ = Drawn_ = true;
 }
 
 void TProgressReport::EraseLocked() {

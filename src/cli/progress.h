@@ -53,6 +53,7 @@ class TProgressReport {
   std::mutex Lock_;
   std::condition_variable_any Wake_;
   bool Shown_ = false;  // the bar is on the screen now
+  bool Drawn_ = false;  // the bar has been on the screen
   bool Ended_ = false;
   double Done_ = 0;     // of this stage
   int Stage_ = 0;       // bounds before this one
