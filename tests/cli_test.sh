@@ -93,6 +93,14 @@ extra|'extra'
 --checkpoint|--checkpoint needs a value
 --output=|--output needs a file name
 foo=bar|unknown argument 'foo=bar'
+--below 2|'2'
+--below x|'x'
+--below 4294967297|'4294967297'
+--below|--below needs a value
+--below 100 --digits 3|--digits and --below exclude each other
+--smallest --count|--count and --smallest exclude each other
+--smallest --below 4294967296|--smallest takes --below up to 2147483648
+--distinct=yes|--distinct takes no value
 CASES
 for row in "${rows[@]}"; do
   IFS='|' read -r args names <<<"$row"
