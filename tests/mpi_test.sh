@@ -75,6 +75,7 @@ for np in 1 2; do
   [ $rc -eq 0 ] && grep -q '^Usage: mpirun .*tarnwick-mpi' "$work/help.out" && grep -q -- '--checkpoint' "$work/help.out" ||
     fail "-np $np --help: exit $rc: $(head -2 "$work/help.out" "$work/help.err")"
   [ "$(grep -c '^Usage' "$work/help.out")" -eq 1 ] || fail "-np $np --help: printed more than once"
+  grep -q '^  tarnwick-cli ' "$work/help.out" && fail "-np $np --help: gives tarnwick-cli's examples"
 done
 
 # Ranks given different arguments (mpirun's A : B form): rank 0's decide, and a wrong

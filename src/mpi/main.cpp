@@ -132,6 +132,12 @@ const std::string MpiUsage =
     "keeps the checkpoint. A rank's threads default to its share of its machine's cores,\n"
     "within those its binding allows. Listing the sets is tarnwick-cli's.\n"
     "\n";
+// tarnwick-cli's examples list sets, which this program refuses: its own take their place.
+const std::string MpiExamples =
+    "Examples:\n"
+    "  mpirun -np 4 tarnwick-mpi --digits 7 --count     how many sets of three 7-digit primes\n"
+    "  mpirun -np 4 tarnwick-mpi --smallest --size 4    the smallest set of four primes of any "
+    "size\n";
 
 }  // namespace
 
@@ -173,7 +179,10 @@ int main(int argc, char* argv[]) {
   const TOptions& o = *Parsed.Options;
   if (o.Help || o.Version) {
     if (Rank == 0) {
-      std::fputs(o.Help ? (MpiUsage + Usage.substr(Usage.find("Options:"))).c_str()
+      const std::size_t From = Usage.find("Options:");
+      const std::string Help =
+          MpiUsage + Usage.substr(From, Usage.find("Examples:") - From) + MpiExamples;
+      std::fputs(o.Help ? Help.c_str()
                         : "tarnwick-mpi " TARNWICK_RELEASE "\n",
                  stdout);
     }
