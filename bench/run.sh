@@ -137,6 +137,17 @@ on the machine slows the output more than it slows counting. **Budgets:** to
 
 EOF
   bash "$here/output.sh" "$bin"
+  cat <<'EOF'
+
+## The listing against the count it walks
+
+Each listing's budget as the median ratio of runs taken in turn with the count it
+walks (`bench/listing.sh`), on all cores; the count's own times on one core and on
+all; and the csv rate of the first 30 s of the 2,751,440,329 sets of four
+seven-digit primes.
+
+EOF
+  bash "$here/listing.sh" "$bin" 5 long
   local took=$((SECONDS - start))
   printf '\nThe run took %d min %d s; load at its end %s.\n' $((took / 60)) $((took % 60)) "$(load)"
 }

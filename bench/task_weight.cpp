@@ -1,21 +1,18 @@
 // How a first member's work grows with what is left after it: every task of a
 // family timed on one thread, and the power of what is left that fits their
 // times (the weight the progress bar and the split across machines give a task).
-// With no argument, the count's tasks (left: positions); with --list, the
-// listing's (left: the members after it in its class), for every size or only
-// the size given, and with "distinct" the count of sets with distinct means.
+// The count's tasks (left: positions); a listing's and a distinct count's are
+// the same tasks.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "count_runs.h"
 #include "counter_api.h"
-#include "list.h"
 
 namespace {
 
@@ -92,32 +89,10 @@ void CountTasks() {
   }
 }
 
-void ListTasks(const TFamily& f) {
-  const TListedCount Listed(f, 4, nullptr);  // the graph on a few threads; the tasks on one
-  std::vector<double> Left, Time;
-  for (std::size_t t = 0; t < Listed.Tasks(); ++t) {
-    Time.push_back(Seconds([&] { Listed.Count(t, t + 1, nullptr); }));
-    Left.push_back(double(Listed.Left(t)));
-  }
-  Row(std::to_string(f.Digits) + (f.Distinct ? ", distinct" : ""), f.Size, Left, Time);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--list") != 0) {
-    std::fprintf(stderr, "usage: task_weight [--list [size [distinct]]]\n");
-    return 2;
-  }
+int main() {
   Header();
-  if (argc < 2) {
-    CountTasks();
-    return 0;
-  }
-  const bool Distinct = argc > 3 && std::strcmp(argv[3], "distinct") == 0;
-  for (int K = 2; K <= 5; ++K) {
-    if (argc > 2 && K != std::atoi(argv[2])) continue;
-    ListTasks({.Digits = 6, .Size = K, .Distinct = Distinct});
-  }
+  CountTasks();
   return 0;
 }

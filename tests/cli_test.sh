@@ -169,16 +169,16 @@ for pair in "--count --smallest" "--smallest --count" "--count --format"; do
 done
 
 # A run that needs more memory than is available is refused before it starts, saying how
-# much it needs (listing 8-digit primes needs hundreds of GiB, four of them about 95) and how
-# much is available, as the system counts it (its figure moves while the tests run). A run
+# much it needs (listing every prime below 2^31, as counting them, needs the count's tables:
+# about 74 GiB for pairs, 56 for four members) and how much is available, as the system counts it (its figure moves while the tests run). A run
 # that would fit here is not tried. Where it is not refused, the limit on its address space
 # ends it at once (not in the sanitized build, whose shadow memory needs the space).
 have=$(awk '/^MemAvailable:/ { print $2 / 1048576 }' /proc/meminfo)
 limit="ulimit -v $(awk '/^MemAvailable:/ { printf "%d", $2 * 4 }' /proc/meminfo)"
 [ "${TARNWICK_SLOWDOWN:-1}" = 1 ] || limit=:
 table <<'CASES'
-300 500 --digits 8 --format csv
-80 120 --digits 8 --size 4 --format csv
+60 90 --below 2147483648 --size 2 --format csv
+45 70 --below 2147483648 --size 4 --format csv
 CASES
 for row in "${rows[@]}"; do
   read -r low high args <<<"$row"
@@ -195,6 +195,11 @@ for row in "${rows[@]}"; do
     fail "memory ($args): want about $low to $high GiB needed and $have available: $(cat "$work/memory.err")"
 done
 all_ran "memory refusals"
+# A listing reads the count's tables, no more: eight digits list within the limit.
+(eval "$limit" && exec "$cli" --digits 8 --format csv --no-progress) 2>"$work/eight.err" |
+  head -n 1 >"$work/eight.out"
+[ "$(cat "$work/eight.out")" = 10000019,10000139,10005179 ] ||
+  fail "listing eight digits: first line $(cat "$work/eight.out"), $(cat "$work/eight.err")"
 
 # Under limits on the address space (ulimit -v, -d; the sanitized build's shadow memory needs
 # the space) and on processes (prlimit --nproc, which binds users other than root), a run
@@ -237,8 +242,8 @@ default|-v 60000|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
 default|-d 60000|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
 default|-v 200000|0|1|2500490710|--digits 6 --count --jobs 15
 default|-v 200000|0|1|5,509,1013,1109|--smallest --size 4 --format csv --jobs 15
-default|-v 1000000|2|1|listing the sets of 7-digit primes needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the address-space limit \(ulimit -v\)|--digits 7 --format csv
-default|-d 1000000|2|1|listing the sets of 7-digit primes needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the data limit \(ulimit -d\)|--digits 7 --size 4 --format csv
+default|-v 1000000|2|1|listing the sets of primes below 2147483648 needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the address-space limit \(ulimit -v\)|--below 2147483648 --size 2 --format csv
+default|-d 1000000|2|1|listing the sets of primes below 2147483648 needs about [0-9.]+ GiB of memory; [0-9]+ MiB is available under the data limit \(ulimit -d\)|--below 2147483648 --size 4 --format csv
 any|nproc=2|0|9550295|99689,99833,99929|--digits 5 --format csv --jobs 15
 any|nproc=1|0|1|2500490710|--digits 6 --count --jobs 15
 any|nproc=1|0|1|5,509,1013,1109|--smallest --size 4 --format csv --jobs 15
@@ -258,11 +263,9 @@ stop() {
   return $rc
 }
 
-# Ctrl-C ends a run promptly at any stage (sieve and tables, the pair graph's
-# build, the search), says the output is incomplete, and fails. What is timed is
-# the stop, from the signal to the exit, within its allowance: a seven-digit pair
-# graph's class takes over a gigabyte, which a busy machine takes its time to give
-# back, but seconds to build. TARNWICK_SLOWDOWN scales the allowance for a slower build.
+# Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
+# output is incomplete, and fails. What is timed is the stop, from the signal to the
+# exit, within its allowance. TARNWICK_SLOWDOWN scales the allowance for a slower build.
 table <<'CASES'
 0.05 0.5 --digits 7 --size 3 --count
 1 0.5 --digits 7 --size 3 --count
@@ -356,7 +359,7 @@ if command -v script >/dev/null; then
 default|tty|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
 default|file|--digits 6 --size 4 --count --jobs 3|0|1|^3024555$
 default|tty|--smallest --size 5 --below 600000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 600000$
-default|tty|--below 300000 --size 4 --format csv --jobs 4|0|208806|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
+default|file|--digits 6 --size 4 --format csv --jobs 2|0|3024555|^[0-9]+,[0-9]+,[0-9]+,[0-9]+$
 slow|tty|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
 slow|file|--digits 5 --size 4 --count --jobs 1|0|1|^4695$
 slow|tty|--smallest --size 5 --below 200000 --jobs 2|1|1|^tarnwick-cli: no set of 5 primes below 200000$

@@ -70,7 +70,9 @@ bool Bit(const TLayout& Lay, const TClassTables& t, int m, std::int64_t Sum) {
   return t.Row(m, std::int32_t(Sum % Lay.Q))[u / 64] >> (u % 64) & 1;
 }
 
-using TSets = std::vector<std::vector<std::int32_t>>;
+// Sets of positions, padded with zeros: cheap to gather by the million.
+using TSet = std::array<std::int32_t, MaxSize>;
+using TSets = std::vector<TSet>;
 
 // The sets of members (the positions whose bit of table 1 is set) that start
 // with Members[i0], grown member by member in ascending order, appended to
@@ -80,7 +82,7 @@ using TSets = std::vector<std::vector<std::int32_t>>;
                                           std::size_t i0, TSets* Sets = nullptr) {
   std::vector<std::int64_t> Sums{0, Members[i0]};  // [mask of the members so far]
   std::vector<int> Sizes{0, 1};
-  std::vector<std::int32_t> Set{std::int32_t(Members[i0])};
+  TSet Set{std::int32_t(Members[i0])};
   std::uint64_t n = 0;
   const auto Grow = [&](auto& Self, std::size_t From, std::size_t Chosen) -> void {
     if (Chosen == std::size_t(Lay.K)) {
@@ -100,9 +102,9 @@ using TSets = std::vector<std::vector<std::int32_t>>;
         Fits = Bit(Lay, t, Sizes[s | Bit0], Sums[s | Bit0]);
       }
       if (!Fits) continue;
-      Set.push_back(std::int32_t(x));
+      Set[Chosen] = std::int32_t(x);
       Self(Self, i + 1, Chosen + 1);
-      Set.pop_back();
+      Set[Chosen] = 0;
     }
   };
   Grow(Grow, i0 + 1, 1);
@@ -146,7 +148,18 @@ TEST(Layout, SkipsOnlyRowsWithoutPrimes) {
   }
 }
 
-TEST(Counter, CountsRandomTablesAsTheBruteForce) {
+// Collects a listing's sets.
+struct TCollect final : TSetSink {
+  TSets Sets;
+  void Found(std::span<const std::int32_t> Positions) override {
+    TSet& Set = Sets.emplace_back();
+    std::copy(Positions.begin(), Positions.end(), Set.begin());
+  }
+};
+
+// The count, and the listing, which walks what the count adds up: every set
+// once, members ascending, and nothing else (a first member's sets in any order).
+TEST(Counter, CountsAndListsRandomTablesAsTheBruteForce) {
   // dense candidates (read as whole rows), sparse ones (as lists), and both
   // within one count as the members add up
   const TCase Cases[] = {
@@ -185,73 +198,36 @@ TEST(Counter, CountsRandomTablesAsTheBruteForce) {
       }
       return n;
     };
-#if defined(__SANITIZE_ADDRESS__)
-    // The brute force takes minutes sanitized: there every kernel is held to
-    // the plain one, which the default build holds to the brute force.
-    const std::vector<std::string> Kernels = CountKernels();
-    ASSERT_NE(std::find(Kernels.begin(), Kernels.end(), "plain"), Kernels.end());
-    const std::uint64_t Want = CountWith("plain");
-#else
-    std::uint64_t Want = 0;
-    for (std::size_t i = 0; i < Members.size(); ++i) Want += BruteForce(Lay, t, Members, i);
-#endif
-    ASSERT_GT(Want, 0u);
-    for (const std::string& Kernel : CountKernels()) EXPECT_EQ(CountWith(Kernel), Want) << Kernel;
-  }
-}
-
-// Collects a listing's sets.
-struct TCollect final : TSetSink {
-  TSets Sets;
-  void Found(std::span<const std::int32_t> Positions) override {
-    Sets.emplace_back(Positions.begin(), Positions.end());
-  }
-};
-
-// The listing walks what the count adds up: every set once, members ascending,
-// and nothing else, on tables where each way of narrowing the candidates is
-// taken (as above); the sets of one first member in any order.
-TEST(Counter, ListsRandomTablesAsTheBruteForce) {
-  const TCase Cases[] = {
-      {2, 3200, {0, 0.3, 0.5}},
-      {3, 3200, {0, 0.3, 0.5, 0.5}},
-      {3, 20000, {0, 0.02, 0.3, 0.5}},
-      {4, 7200, {0, 0.1, 0.5, 0.6, 0.6}},
-      {4, 20000, {0, 0.03, 0.4, 0.6, 0.6}},
-      {5, 7200, {0, 0.08, 0.5, 0.8, 0.8, 0.8}},
-      {6, 3200, {0, 0.14, 0.5, 0.9, 0.9, 0.9, 0.9}},
-      {4, 200000, {0, 0.008, 0.25, 0.5, 0.5}},
-  };
-  std::mt19937_64 Random(31);
-  for (const TCase& c : Cases) {
-    SCOPED_TRACE(std::to_string(c.K) + " members, " + std::to_string(c.Positions) + " positions");
-    const TLayout Lay = MakeLayout(c.K, 1, FirstBlockedMember, FirstBlockedMember + c.Positions - 2);
-    const TClassTables t = RandomTables(Lay, c, Random);
-    std::vector<std::int64_t> Members;
-    for (std::int64_t x = 0; x < Lay.Positions; ++x) {
-      if (Bit(Lay, t, 1, x)) Members.push_back(x);
-    }
     const auto ListWith = [&](const std::string& Kernel) {
       const auto Counter = ChosenKernel(Kernel.c_str()).MakeCounter(Lay);
-      TCollect All;
+      TSets All;
       for (const std::int64_t x : Members) {
         TCollect One;
         const std::uint64_t n =
             Counter->List(t, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q), nullptr, One);
         EXPECT_EQ(n, One.Sets.size());
         std::sort(One.Sets.begin(), One.Sets.end());
-        All.Sets.insert(All.Sets.end(), One.Sets.begin(), One.Sets.end());
+        All.insert(All.end(), One.Sets.begin(), One.Sets.end());
       }
-      return All.Sets;
+      return All;
     };
 #if defined(__SANITIZE_ADDRESS__)
-    const TSets Want = ListWith("plain");
+    // The brute force takes minutes sanitized: there every kernel is held to
+    // the plain one, which the default build holds to the brute force.
+    const std::vector<std::string> Kernels = CountKernels();
+    ASSERT_NE(std::find(Kernels.begin(), Kernels.end(), "plain"), Kernels.end());
+    const std::uint64_t Want = CountWith("plain");
+    const TSets WantSets = ListWith("plain");
 #else
-    TSets Want;
-    for (std::size_t i = 0; i < Members.size(); ++i) BruteForce(Lay, t, Members, i, &Want);
+    std::uint64_t Want = 0;
+    TSets WantSets;
+    for (std::size_t i = 0; i < Members.size(); ++i) Want += BruteForce(Lay, t, Members, i, &WantSets);
 #endif
-    ASSERT_FALSE(Want.empty());
-    for (const std::string& Kernel : CountKernels()) EXPECT_EQ(ListWith(Kernel), Want) << Kernel;
+    ASSERT_GT(Want, 0u);
+    for (const std::string& Kernel : CountKernels()) {
+      EXPECT_EQ(CountWith(Kernel), Want) << Kernel;
+      EXPECT_EQ(ListWith(Kernel), WantSets) << Kernel;
+    }
   }
 }
 

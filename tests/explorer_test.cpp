@@ -17,8 +17,8 @@
 
 #include "brute_force.h"
 #include "explorer.h"
-#include "list.h"
 #include "prime_search.h"
+#include "set_check.h"
 
 namespace {
 
@@ -303,32 +303,6 @@ TEST(Progress, GrowsToTheWholeShare) {
   }
 }
 
-// The listing's progress bar goes by its tasks' weights, so the tenth of the tasks with the most
-// members left in their class must weigh about the share of the time bench/task_weight --list
-// measured them to take at six digits (2027-01-01): a square for every size gave them 0.27 of
-// the weight for four and five members, which take 0.35 and 0.36 of the time.
-TEST(ListWeights, FollowTheMeasuredWork) {
-  const struct {
-    int Size;
-    bool Distinct;
-    double Measured;  // the heaviest tenth's share of the time
-  } Cases[] = {{3, false, 0.28}, {4, false, 0.35}, {5, false, 0.36}, {5, true, 0.36}};
-  for (const auto& c : Cases) {
-    SCOPED_TRACE(std::to_string(c.Size) + (c.Distinct ? " members, distinct" : " members"));
-    const TFamily f{.Digits = 6, .Size = c.Size, .Distinct = c.Distinct};
-    const family::TListedCount Listed(f, 4, nullptr);
-    std::vector<std::size_t> Order(Listed.Tasks());
-    for (std::size_t t = 0; t < Order.size(); ++t) Order[t] = t;
-    std::ranges::sort(Order, [&](auto a, auto b) { return Listed.Left(a) > Listed.Left(b); });
-    double First = 0, All = 0;
-    for (std::size_t i = 0; i < Order.size(); ++i) {
-      All += Listed.Weight(Order[i]);
-      if (i < Order.size() / 10) First += Listed.Weight(Order[i]);
-    }
-    EXPECT_NEAR(First / All, c.Measured, 0.03);
-  }
-}
-
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // kB of this process's VmHWM (its peak resident memory since the last reset) in /proc.
 std::uint64_t PeakKiB() {
@@ -340,18 +314,16 @@ std::uint64_t PeakKiB() {
   return 0;
 }
 
-// The estimate a run is refused by covers the memory the run takes at its peak: the listing's
-// pair graph, complete before the first set, and the count's tables. Below a bound, the
-// count's small primes have layouts of their own, as large as the rest at two and three
-// members, and SpecialMember's class in the listing holds only the primes whose mean with it
-// is prime (all of its residue, half the primes at two members, would double the graph).
+// The estimate a run is refused by covers the memory the run takes at its peak: the count's
+// tables, which the listing reads too. Below a bound, the count's small primes have layouts
+// of their own, as large as the rest at two and three members.
 TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
   const struct {
     TFamily Family;
     bool Counting;
     std::uint64_t Sets;  // counted
   } Cases[] = {
-      {{.Digits = 6, .Size = 3}, false, 0},
+      {{.Digits = 7, .Size = 3}, false, 0},
       {{.Digits = 7, .Size = 2}, true, 7349189229u},
       {{.Size = 2, .Below = 1'000'000}, false, 0},
       {{.Size = 2, .Below = 10'000'000}, true, 9565120490u},
@@ -377,6 +349,38 @@ TEST(MemoryNeeded, CoversWhatARunTakesAtItsPeak) {
   }
 }
 #endif
+
+// The second check passes the sets the reference finds and nothing that is
+// not one: every fault a search could make in a set it prints.
+TEST(SetCheck, HoldsExactlyTheFamilysSets) {
+  const family::TSetCheck Four({.Digits = 4, .Size = 4});
+  const TSets Sets = TReference(4).Sets(4);
+  ASSERT_FALSE(Sets.empty());
+  for (const auto& Set : Sets) EXPECT_TRUE(Four.Holds(std::span<const std::int32_t>(Set)));
+  const std::vector<std::int32_t> s = Sets.front();
+  const struct {
+    const char* Fault;
+    std::vector<std::int32_t> Set;
+  } Cases[] = {
+      {"a member less", {s[0], s[1], s[2]}},
+      {"a member twice", {s[0], s[1], s[1], s[3]}},
+      {"out of order", {s[1], s[0], s[2], s[3]}},
+      {"a member out of range", {s[0] - 9000, s[1], s[2], s[3]}},
+      {"a composite member", {s[0], s[1], s[2], s[3] + 60}},
+      {"a mean not whole", {s[0], s[1], s[2], s[3] + 2}},
+  };
+  for (const auto& c : Cases) {
+    EXPECT_FALSE(Four.Holds(std::span<const std::int32_t>(c.Set))) << c.Fault;
+    EXPECT_NE(Four.Report(std::span<const std::int32_t>(c.Set)).find(std::to_string(c.Set[0])),
+              std::string::npos);
+  }
+  // means that are prime but not all different
+  const family::TSetCheck Distinct({.Digits = 4, .Size = 4, .Distinct = true});
+  std::size_t Kept = 0;
+  for (const auto& Set : Sets) Kept += Distinct.Holds(std::span<const std::int32_t>(Set));
+  EXPECT_LT(Kept, Sets.size());
+  EXPECT_EQ(Kept, CountFamily({.Digits = 4, .Size = 4, .Distinct = true}, {.Jobs = 1}));
+}
 
 std::string Report(std::span<const std::int32_t> Set) {
   std::string Out = "kept";

@@ -342,6 +342,12 @@ int main(int argc, char* argv[]) {
     Bar.End(false);
     std::fprintf(stderr, "tarnwick-cli: %s\n", e.what());
     return 2;
+  } catch (const TCheckFailed& Failed) {
+    // never a wrong set printed as found: what was written stays, and the bug is told
+    Bar.End(false);
+    Out.Close();
+    std::fprintf(stderr, "tarnwick-cli: internal error: %s\n", Failed.what());
+    return 3;
   }
   Bar.End(false);
   const bool Written = Out.Close();

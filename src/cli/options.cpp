@@ -117,6 +117,8 @@ const std::string Usage =
     "       a cgroup's limit, ulimit -v or -d); a checkpoint of another run, truncated\n"
     "       or altered (left as it is); or the system refused memory or a thread\n"
     "       during the run, whose output is then incomplete\n"
+    "  3    a set found failed the second check of its means: a bug, reported\n"
+    "       on standard error (the output stops before that set)\n"
     "  130  interrupted (Ctrl-C, SIGTERM or SIGHUP); the output is incomplete\n"
     "\n"
     "Examples:\n"

@@ -1,15 +1,17 @@
-// Every set of Size primes tried in turn. The count checks
-// itself against it; it also counts one-digit families, which have no classes.
+// Every set of Size primes tried in turn. The count checks itself against it;
+// it also counts and lists the one-digit families, which have no classes.
+#include "brute_force.h"
+
 #include <bit>
 #include <numeric>
 #include <vector>
 
-#include "brute_force.h"
 #include "family.h"
 
 namespace tarnwick::family {
 
-std::uint64_t CountEverySet(const TFamily& Family) {
+void ForEverySet(const TFamily& Family,
+                 const std::function<void(std::span<const std::int64_t>)>& Found) {
   const auto [Lo, Hi] = MemberRange(Family);
   const TPrimeTable IsPrime = Sieve(Hi);
   std::vector<std::int64_t> Primes;
@@ -19,8 +21,8 @@ std::uint64_t CountEverySet(const TFamily& Family) {
   const std::size_t K = std::size_t(Family.Size);
   std::vector<std::size_t> At(K);
   std::iota(At.begin(), At.end(), std::size_t(0));
-  std::uint64_t Count = 0;
-  if (Primes.size() < K) return 0;
+  if (Primes.size() < K) return;
+  std::vector<std::int64_t> Set(K);
   for (;;) {
     bool Fits = true;
     for (std::size_t Mask = 1; Fits && Mask < (std::size_t(1) << K); ++Mask) {
@@ -31,19 +33,22 @@ std::uint64_t CountEverySet(const TFamily& Family) {
       }
       Fits = MeanIsPrime(IsPrime, std::uint64_t(Sum), std::popcount(Mask));
     }
-    if (Fits && Family.Distinct) {
-      std::vector<std::int64_t> Set;
-      for (const std::size_t i : At) Set.push_back(Primes[i]);
-      Fits = MeansDiffer(std::span<const std::int64_t>(Set));
-    }
-    Count += Fits;
+    for (std::size_t i = 0; i < K; ++i) Set[i] = Primes[At[i]];
+    if (Fits && Family.Distinct) Fits = MeansDiffer(std::span<const std::int64_t>(Set));
+    if (Fits) Found(Set);
     // the next K-set of indices in lexicographic order
     std::size_t i = K;
     while (i > 0 && At[i - 1] == Primes.size() - K + i - 1) --i;
-    if (i == 0) return Count;
+    if (i == 0) return;
     ++At[i - 1];
     for (std::size_t j = i; j < K; ++j) At[j] = At[j - 1] + 1;
   }
+}
+
+std::uint64_t CountEverySet(const TFamily& Family) {
+  std::uint64_t Count = 0;
+  ForEverySet(Family, [&](std::span<const std::int64_t>) { ++Count; });
+  return Count;
 }
 
 }  // namespace tarnwick::family

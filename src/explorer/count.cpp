@@ -13,7 +13,7 @@
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
-#include "list.h"
+#include "task_sets.h"
 #include "task_weight.h"
 #include "runner.h"
 
@@ -30,7 +30,7 @@ void TCountRuns::Add(const TLayout& Lay, const TPrimeTable& IsPrime, std::int64_
     if (New) Run.Classes.emplace_back().Base = Base;
     const std::int64_t x = PositionOf(Lay, Base, n);
     Tasks.push_back({r, It->second, std::int32_t(x % Lay.Q), std::int32_t(x / Lay.Q),
-                     TaskWeight(TWork::Count, Lay.K, double(Lay.Positions - x))});
+                     TaskWeight(Lay.K, double(Lay.Positions - x))});
   };
   if (Only != 0) return AddMember(Only);
   for (std::int64_t n = Lay.Lo; n <= Lay.Hi; ++n) {
@@ -72,20 +72,20 @@ TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime) {
   return Runs;
 }
 
-TJob CountJob(const TCountRuns& Runs, const TExploreOptions& Options) {
+TJob CountJob(const TCountRuns& Runs, const TExploreOptions& Options, bool Distinct) {
   TJob Job;
   Job.Weights.reserve(Runs.Tasks.size());
   for (const TCountTask& t : Runs.Tasks) Job.Weights.push_back(t.Weight);
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
-  Job.NewWorker = [&Runs, &Kernel, Stop = Options.Stop] {
+  Job.NewWorker = [&Runs, &Kernel, Stop = Options.Stop, Distinct] {
     // the kernel's working tables, one per run, kept from task to task
     auto Counters = std::make_shared<std::vector<std::unique_ptr<TClassCounter>>>(Runs.Runs.size());
-    return [&Runs, &Kernel, Stop, Counters](std::size_t t) {
+    return [&Runs, &Kernel, Stop, Distinct, Counters](std::size_t t) {
       const TCountTask& Task = Runs.Tasks[t];
       const TCountRun& Run = Runs.Runs[Task.Run];
       auto& Counter = (*Counters)[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Run.Lay);
-      return std::int64_t(Counter->Run(Run.Classes[Task.Class], Task.Rho, Task.Y, Stop));
+      return std::int64_t(CountTask(*Counter, Runs, Task, Distinct, Stop));
     };
   };
   return Job;
@@ -117,8 +117,8 @@ std::uint64_t RunCount(TJob& Job, const TExploreOptions& Options) {
   return Total;
 }
 
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options) {
-  TJob Job = CountJob(Runs, Options);
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options, bool Distinct) {
+  TJob Job = CountJob(Runs, Options, Distinct);
   return RunCount(Job, Options);
 }
 
@@ -137,14 +137,12 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
   }
   // four one-digit primes, no classes; every mean must differ: checked set by set
   if (Family.Digits < 2 && Family.Below == 0) return Finish(family::CountEverySet(Family));
-  if (Family.Distinct) return Finish(CountListed(Family, Options));
-
   const auto [Lo, Hi] = family::MemberRange(Family);
   const family::TPrimeTable IsPrime = family::Sieve(Hi, Options.Stop);
   if (family::Stopped(Options.Stop)) return Finish(0);
   family::TCountRuns Runs = family::CountRuns(Family, IsPrime);
   if (!Runs.MakeTables(IsPrime, Options.Jobs, Options.Stop)) return Finish(0);
-  return Finish(family::RunTasks(Runs, Options));
+  return Finish(family::RunTasks(Runs, Options, Family.Distinct));
 }
 
 }  // namespace tarnwick

@@ -40,15 +40,18 @@ struct TCountRuns {
 // it is the smallest member of (the first run is that of 3).
 TCountRuns CountRuns(const TFamily& f, const TPrimeTable& IsPrime);
 
-// The job of Runs' tasks, each giving its count: Runs and the kernel stay in use while it runs.
-TJob CountJob(const TCountRuns& Runs, const TExploreOptions& Options);
+// The job of Runs' tasks, each giving its count (with Distinct, that of the
+// sets whose means all differ): Runs and the kernel stay in use while it runs.
+TJob CountJob(const TCountRuns& Runs, const TExploreOptions& Options, bool Distinct = false);
 
 // The sum of a count's job's results, run through RunJob; 0 when stopped. With
 // Options.Checkpoint, the tasks it holds as done are skipped and the sum goes on
 // from its own, and it is kept as tasks finish.
 std::uint64_t RunCount(TJob& Job, const TExploreOptions& Options);
 
-// The sum of every task's count, on Options.Jobs threads; 0 when stopped.
-std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options);
+// The sum of every task's count (with Distinct, of the sets whose means all
+// differ), on Options.Jobs threads; 0 when stopped.
+std::uint64_t RunTasks(const TCountRuns& Runs, const TExploreOptions& Options,
+                       bool Distinct = false);
 
 }  // namespace tarnwick::family

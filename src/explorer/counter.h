@@ -125,6 +125,33 @@ class TDepthFirst {
       }
     }
     const std::size_t Open = OpenBlocks(Allowed, Blocks_[1]);
+    if constexpr (Listing) {
+      // The second members in ascending order, each set's last members
+      // chosen from them (three members too): a first member's sets then
+      // come grouped by their second, the groups in order. (The count's own
+      // walk below stays as it is: folded into one with this, it took 3 %
+      // longer at six digits.)
+      Seconds_.clear();
+      for (std::size_t b = 0; b < Open; ++b) {
+        const std::int32_t r = Blocks_[1][b];
+        const std::int32_t From = Y + (r <= Rho);
+        const TWord* Row = G_[1].data() + std::size_t(r) * GWords_[1];
+        for (std::size_t w = std::size_t(From) / 64; w < Lay_.BlockWords; ++w) {
+          TWord Bits = Row[w];
+          if (w == std::size_t(From) / 64) Bits &= ~TWord(0) << (From % 64);
+          for (; Bits; Bits &= Bits - 1) {
+            Seconds_.push_back(r + Lay_.Q * (std::int32_t(w * 64) + std::countr_zero(Bits)));
+          }
+        }
+      }
+      std::sort(Seconds_.begin(), Seconds_.end());
+      for (const std::int32_t x : Seconds_) {
+        if (Stop_ && Stop_->load(std::memory_order_relaxed)) return Count_;
+        Add(1, x % Lay_.Q, x / Lay_.Q);
+        Level<1>(2, x % Lay_.Q, x / Lay_.Q);
+      }
+      return Count_;
+    }
     if (Lay_.K == 3) {
       // F is G_1 above x_a
       for (std::size_t b = 0; b < Open; ++b) {
@@ -182,7 +209,7 @@ class TDepthFirst {
   }
 
   // A set found by a listing: the chosen members and the last two at C and D
-  // (or the last one at C, D < 0, in a set of two), ascending, to the sink.
+  // (or, D < 0, the last one at C), ascending, to the sink.
   void EmitPair(std::int32_t C, std::int32_t D) {
     std::array<std::int32_t, MaxSize> Set;
     const std::size_t K = std::size_t(Lay_.K), Chosen = D < 0 ? K - 1 : K - 2;
@@ -333,6 +360,7 @@ class TDepthFirst {
   TSetSink* Sink_ = nullptr;  // listing: where the sets go
   std::uint64_t Count_ = 0;
   std::array<std::int32_t, MaxSize> X_{};  // [j]: member j's position
+  std::vector<std::int32_t> Seconds_;      // a listing's second members, ascending
   std::array<TSum, std::size_t(1) << (MaxSize - 1)> Sums_{};  // [mask of members 1 ...]
   std::int32_t SecondRho_ = 0;                                // the second member's row
   std::array<std::int32_t, MaxBlockPrimes> XaMod_{};          // [i]: x_a mod P[i]
@@ -449,6 +477,21 @@ void TDepthFirst<Kernel, Listing>::Level(int k, const std::int32_t RhoJ, const s
                : &Cand_[std::size_t(j) * Stride + std::size_t(Rho) * Lay_.BlockWords];
     Sizes[b] = std::uint32_t(Kernel::template Combine<Streams, true>(
         BlockIn, Into, std::size_t(From), Lay_.BlockWords, Row.data(), Shift.data()));
+  }
+  if constexpr (Listing) {
+    if (k + 1 == Lay_.K) {  // the last member: the candidates themselves
+      for (std::size_t b = 0; b < Open; ++b) {
+        const std::int32_t Rho = Blocks[b];
+        const std::int32_t From = YJ + (Rho <= RhoJ);
+        const TWord* Words = Out + std::size_t(Rho) * Lay_.BlockWords;
+        for (std::size_t w = std::size_t(From) / 64; Sizes[b] && w < Lay_.BlockWords; ++w) {
+          for (TWord Bits = Words[w]; Bits; Bits &= Bits - 1) {
+            EmitPair(Rho + Lay_.Q * (std::int32_t(w * 64) + std::countr_zero(Bits)), -1);
+          }
+        }
+      }
+      return;
+    }
   }
   if (k + 2 == Lay_.K) {
     return Pairs<Streams * 2>(k, YJ, Blocks, Open, Out, Lay_.BlockWords, Sizes);

@@ -12,7 +12,8 @@
 namespace tarnwick::family {
 
 // Receives each set a listing finds: its members' positions in the class,
-// ascending; the sets come in no particular order.
+// ascending. Sets of three or more come grouped by their second position, the
+// groups ascending, in no order within a group; sets of two in no order.
 class TSetSink {
  public:
   virtual void Found(std::span<const std::int32_t> Positions) = 0;

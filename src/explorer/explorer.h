@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +64,17 @@ struct TExploreOptions {
 // fastest first.
 std::vector<std::string> CountKernels();
 
+// A set a search found that fails the second, independent check of its
+// means: a bug in the search, reported rather than printed. what() says which.
+class TCheckFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Emits every set of Family in ascending lexicographic order, whatever Jobs is;
 // memory stays bounded however many sets there are. False when stopped early.
+// Each set is checked once more before it is emitted: throws TCheckFailed
+// when one fails.
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit);
 
 // Appends the text of one set to Out. Each worker thread calls a copy of its
@@ -99,6 +109,7 @@ std::uint64_t CountFamily(const TFamily& Family, const TExploreOptions& Options,
 // The set of Family whose largest member is smallest (ties: the first in
 // ascending lexicographic order), members ascending; empty when Family has
 // none, or when stopped. Progress tells the share of the range searched.
+// Throws TCheckFailed as ExploreFamily.
 std::vector<std::int64_t> SmallestSet(const TFamily& Family, const TExploreOptions& Options);
 
 // The same among every prime (Family.Below and Digits are not read): the bound

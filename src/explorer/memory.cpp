@@ -5,7 +5,6 @@
 #include "count_layout.h"
 #include "explorer.h"
 #include "family.h"
-#include "list.h"
 
 namespace tarnwick {
 namespace {
@@ -14,30 +13,6 @@ using namespace family;
 
 // What a worker thread takes of its own: the pages of its stack and heap it touches.
 constexpr std::uint64_t WorkerBytes = 256 << 10;
-
-// BuildGraph's tables: the prime table, a class's members (grown: up to twice their
-// size), row starts and the upper half of its pair graph, and a task (with the
-// runner's weight of it) and a place in order per prime; below a bound, the class of SpecialMember's neighbours too. Per
-// worker, the blocks of text it fills and those held for the writer (WriteFamily).
-std::uint64_t ListMemory(const TFamily& f, int Jobs) {
-  const std::uint64_t Primes = PrimesOf(f);
-  const bool OneClass = f.Digits < 2 && f.Below == 0;
-  const std::uint64_t Classes = OneClass ? 1 : family::Classes(ClassModulus(f));
-  const auto Graph = [](double n) {
-    return std::uint64_t(n * (sizeof(std::int32_t) + sizeof(std::size_t)) + n * n / 16 + n / 8);
-  };
-  std::uint64_t Special = 0;
-  if (f.Below != 0 && SpecialMember(f.Size) != 0) {
-    // the primes of its class whose mean with it is prime: about 2 / ln(N / 2) of them
-    // of a class of SpecialModulus, twice as dense in primes as any number
-    const double InClass = double(Primes) / double(family::Classes(SpecialModulus(f)));
-    Special = Graph(InClass * std::min(1.0, 4 / std::log(std::max(double(f.Below), 8.0) / 2)));
-  }
-  const std::uint64_t Blocks = 6 * (WriteBlockBytes + 8192);
-  return std::uint64_t(MemberRange(f).Hi) + 1 + Classes * Graph(double(Primes) / double(Classes)) +
-         Special + Primes * (sizeof(TListTask) + 3 * sizeof(std::uint32_t) + sizeof(double)) +
-         std::uint64_t(std::max(Jobs, 1)) * (Blocks + WorkerBytes);
-}
 
 // A layout's class tables, and per worker its candidates, G tables and open-block caches.
 struct TLayoutMemory {
@@ -82,10 +57,18 @@ std::uint64_t CountMemory(const TFamily& f, int Jobs) {
   return Bytes;
 }
 
+// A listing is the count's tables and, per worker, the blocks of text it fills
+// and those held for the writer (see TOrderedOutput) and its task's sets; and
+// the second check's sieve, a bit per odd number.
+std::uint64_t ListMemory(const TFamily& f, int Jobs) {
+  const std::uint64_t Blocks = 6 * (WriteBlockBytes + 8192), TaskSets = 1 << 20;
+  return CountMemory(f, Jobs) + std::uint64_t(std::max(Jobs, 1)) * (Blocks + TaskSets) +
+         std::uint64_t(MemberRange(f).Hi) / 16 + 8;
+}
+
 }  // namespace
 
 std::uint64_t MemoryNeeded(const TFamily& Family, bool Counting, int Jobs) {
-  if (Family.Distinct) Counting = false;  // counted set by set, as listed
   return Counting ? CountMemory(Family, Jobs) : ListMemory(Family, Jobs);
 }
 

@@ -1,12 +1,21 @@
 #include "ordered_output.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarnwick::family {
+namespace {
+
+// Units a ring holds at the least: the first units are the heaviest, and the
+// workers run on past them by many light ones; memory stays bounded by the
+// bytes held, not by the units.
+constexpr std::size_t RingUnits = std::size_t(1) << 14;
+
+}  // namespace
 
 TOrderedOutput::TOrderedOutput(std::size_t Units, int Jobs, const std::atomic<bool>* Stop)
     : Units_(Units),
-      Ring_(std::size_t(Jobs) * 16),
+      Ring_(std::max<std::size_t>(std::size_t(Jobs) * 16, RingUnits)),
       MaxHeld_(std::size_t(Jobs) * 4 * WriteBlockBytes),
       Stop_(Stop),
       Slots_(Ring_) {}

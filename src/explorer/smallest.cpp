@@ -1,6 +1,7 @@
 // The set whose largest member is smallest: the count's tables laid out
 // downwards, so that a task counts the sets its member is the largest of, and
-// the tasks taken in ascending order of that member until one has a set.
+// the tasks taken in ascending order of that member until one has a set,
+// whose sets the count's kernels then list.
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -15,8 +16,11 @@
 #include "counter_api.h"
 #include "explorer.h"
 #include "family.h"
+#include "brute_force.h"
 #include "checkpoint.h"
 #include "runner.h"
+#include "set_check.h"
+#include "task_sets.h"
 
 namespace tarnwick {
 namespace {
@@ -24,82 +28,6 @@ namespace {
 using namespace family;
 
 constexpr std::int64_t None = INT64_MAX;
-
-// The modulus every set's members agree modulo, SpecialMember's sets too.
-std::int32_t AnySetModulus(const TFamily& f) {
-  return f.Below != 0 && SpecialMember(f.Size) != 0 ? SpecialModulus(f) : ClassModulus(f);
-}
-
-// The first set in ascending lexicographic order of f's sets of members from
-// Lo on whose largest member is B; empty when there is none. Its other members
-// are the primes of B's class whose mean with B is prime, and the search runs
-// over their pair graph.
-std::vector<std::int64_t> FirstSetWithLargest(const TFamily& f, const TPrimeTable& IsPrime,
-                                              std::int64_t Lo, std::int64_t B) {
-  const std::size_t K = std::size_t(f.Size);
-  const std::int32_t L = AnySetModulus(f);
-  std::vector<std::int64_t> C;
-  for (std::int64_t y = B - (B - Lo) / L * L; y < B; y += L) {
-    if (IsPrime[std::size_t(y)] && MeanIsPrime(IsPrime, std::uint64_t(y + B), 2)) C.push_back(y);
-  }
-  if (C.size() + 1 < K) return {};
-  const std::size_t n = C.size(), Words = (n + 63) / 64;
-  std::vector<std::uint64_t> Pair(n * Words, 0);  // row i: the j whose mean with i is prime
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (MeanIsPrime(IsPrime, std::uint64_t(C[i] + C[j]), 2)) {
-        Pair[i * Words + j / 64] |= std::uint64_t(1) << (j % 64);
-        Pair[j * Words + i / 64] |= std::uint64_t(1) << (i % 64);
-      }
-    }
-  }
-  // Sums[mask]: the sum of the chosen members in mask, bit 0 being B.
-  std::vector<std::uint64_t> Sums(std::size_t(1) << K, 0);
-  Sums[1] = std::uint64_t(B);
-  std::vector<std::int64_t> Set{B};
-  std::vector<std::uint64_t> Cand((K + 1) * Words, ~std::uint64_t(0));
-  std::vector<std::int64_t> Found;
-  // Members are chosen ascending; Depth members (B among them) are chosen.
-  const std::function<bool(std::size_t, std::size_t)> Extend = [&](std::size_t Depth,
-                                                                   std::size_t From) {
-    const std::uint64_t* Open = &Cand[Depth * Words];
-    for (std::size_t i = From; i < n; ++i) {
-      if (!(Open[i / 64] >> (i % 64) & 1)) continue;
-      const std::uint64_t y = std::uint64_t(C[i]);
-      const std::size_t Bit = std::size_t(1) << Depth;
-      bool Fits = true;
-      for (std::size_t Mask = 0; Fits && Mask < Bit; ++Mask) {
-        Sums[Mask | Bit] = Sums[Mask] + y;
-        const int Count = std::popcount(Mask) + 1;
-        Fits = Count < 3 || MeanIsPrime(IsPrime, Sums[Mask | Bit], Count);
-      }
-      if (!Fits) continue;
-      Set.push_back(std::int64_t(y));
-      if (Depth + 1 == K) {
-        std::vector<std::int64_t> s(Set.begin() + 1, Set.end());
-        s.push_back(B);
-        if (!f.Distinct || MeansDiffer(std::span<const std::int64_t>(s))) {
-          Found = std::move(s);
-          return true;
-        }
-      } else {
-        std::uint64_t* Next = &Cand[(Depth + 1) * Words];
-        for (std::size_t w = 0; w < Words; ++w) Next[w] = Open[w] & Pair[i * Words + w];
-        if (Extend(Depth + 1, i + 1)) return true;
-      }
-      Set.pop_back();
-    }
-    return false;
-  };
-  Extend(1, 0);
-  return Found;
-}
-
-// Whether f has a set whose largest member is B (and whose means differ, if asked).
-bool HasSetWithLargest(const TFamily& f, const TPrimeTable& IsPrime, std::int64_t Lo,
-                       std::int64_t B) {
-  return !FirstSetWithLargest(f, IsPrime, Lo, B).empty();
-}
 
 // What a checkpoint of the smallest set holds: the bound being searched (0 for a
 // fixed family), the largest member below which no set was found in earlier
@@ -110,7 +38,7 @@ enum : std::size_t { KeptBelow, KeptAfter, KeptScanned, KeptSet };
 // The smallest largest member above After of the sets of members from Lay.Lo
 // on: a task per member, taken in ascending order; None if there is none.
 std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeTable& IsPrime,
-                             std::int64_t Lo, std::int64_t After, const TExploreOptions& o) {
+                             std::int64_t After, const TExploreOptions& o) {
   TCountRuns Runs;
   Runs.Add(Lay, IsPrime);
   if (!Runs.MakeTables(IsPrime, o.Jobs, o.Stop)) return None;
@@ -131,8 +59,7 @@ std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeT
       const TCountTask& t = Runs.Tasks[Skip + i];
       const std::int64_t b = Runs.Member(t);
       if (o.Progress && i % 64 == 0) o.Progress(double(b - Lay.Lo) / double(Lay.Hi - Lay.Lo + 1));
-      if (Counter->Run(Runs.Runs[0].Classes[t.Class], t.Rho, t.Y, o.Stop) == 0) return std::int64_t(0);
-      if (f.Distinct && !HasSetWithLargest(f, IsPrime, Lo, b)) return std::int64_t(0);
+      if (CountTask(*Counter, Runs, t, f.Distinct, o.Stop) == 0) return std::int64_t(0);
       Job.LowerEnd(i + 1);  // none of the later tasks can come first
       return std::int64_t(1);
     };
@@ -159,15 +86,54 @@ std::int64_t SearchDownwards(const TFamily& f, const TLayout& Lay, const TPrimeT
   return Runs.Member(Runs.Tasks[Skip + End - 1]);
 }
 
-// The count of the sets whose smallest member is s and whose members are at
-// most H (one task, with s's own layout; see CountRuns).
-std::uint64_t CountFrom(const TFamily& f, const TPrimeTable& IsPrime, std::int64_t s,
-                        std::int64_t H, const TExploreOptions& o) {
+// The run of the sets whose smallest member is s, of members up to H (one
+// task, with s's own layout; see CountRuns); no task once stopped.
+TCountRuns RunFrom(const TFamily& f, const TPrimeTable& IsPrime, std::int64_t s, std::int64_t H,
+                   const TExploreOptions& o) {
   const std::int32_t L = s == SpecialMember(f.Size) ? SpecialModulus(f) : ClassModulus(f);
   TCountRuns Runs;
   Runs.Add(MakeLayout(f.Size, L, s, H), IsPrime, s);
-  if (!Runs.MakeTables(IsPrime, 1, o.Stop)) return 0;
+  if (!Runs.MakeTables(IsPrime, 1, o.Stop)) Runs.Tasks.clear();
+  return Runs;
+}
+
+// The count of the sets whose smallest member is s and whose members are at most H.
+std::uint64_t CountFrom(const TFamily& f, const TPrimeTable& IsPrime, std::int64_t s,
+                        std::int64_t H, const TExploreOptions& o) {
+  const TCountRuns Runs = RunFrom(f, IsPrime, s, H, o);
+  if (Runs.Tasks.empty()) return 0;
   return RunTasks(Runs, {.Jobs = 1, .Stop = o.Stop, .Kernel = o.Kernel});
+}
+
+// The first set, in ascending lexicographic order, of Runs' one task whose
+// largest member is H (and whose means differ, for Distinct); empty if none.
+std::vector<std::int64_t> FirstOfTask(const TFamily& f, const TCountRuns& Runs, std::int64_t H,
+                                      const TExploreOptions& o) {
+  std::vector<std::int64_t> First;
+  if (Runs.Tasks.empty()) return First;
+  TTaskSets().List(*ChosenKernel(o.Kernel).MakeCounter(Runs.Runs[0].Lay), Runs, Runs.Tasks[0],
+                   f.Distinct, o.Stop, [&](std::span<const std::int32_t> Set) {
+                     if (First.empty() && Set.back() == H) First.assign(Set.begin(), Set.end());
+                   });
+  return First;
+}
+
+// The first set whose largest member is B, of members from Lo on: those whose
+// smallest member is below the blocks' primes first, in their own layouts,
+// then B's own task in the layout counted down.
+std::vector<std::int64_t> FirstWithLargest(const TFamily& f, const TPrimeTable& IsPrime,
+                                           const TLayout& Down, std::int64_t Lo, std::int64_t B,
+                                           const TExploreOptions& o) {
+  for (std::int64_t s = Lo; f.Below != 0 && s < std::min(FirstBlockedMember, B); ++s) {
+    if (!IsPrime[std::size_t(s)]) continue;
+    std::vector<std::int64_t> Set = FirstOfTask(f, RunFrom(f, IsPrime, s, B, o), B, o);
+    if (!Set.empty()) return Set;
+  }
+  if (B < Down.Lo) return {};
+  TCountRuns Runs;
+  Runs.Add(Down, IsPrime, B);
+  if (!Runs.MakeTables(IsPrime, 1, o.Stop)) return {};
+  return FirstOfTask(f, Runs, B, o);
 }
 
 // The smallest largest member, above After and below Best, of the sets whose
@@ -185,44 +151,58 @@ std::int64_t SearchFrom(const TFamily& f, const TPrimeTable& IsPrime, std::int64
       const std::int64_t Mid = Lo + (Hi - Lo) / 2;
       (CountFrom(f, IsPrime, s, Mid, o) > Base ? Hi : Lo) = Mid;
     }
-    if (!f.Distinct || HasSetWithLargest(f, IsPrime, s, Hi)) return Hi;
+    if (!f.Distinct || !FirstOfTask(f, RunFrom(f, IsPrime, s, Hi, o), Hi, o).empty()) return Hi;
     Lo = Hi;
     Base = CountFrom(f, IsPrime, s, Lo, o);
   }
   return None;
 }
 
-// The smallest set with its largest member above After.
+// The same for families with classes.
+std::vector<std::int64_t> SmallestWithClasses(const TFamily& f, std::int64_t After,
+                                              const TExploreOptions& o) {
+  const auto [Lo, Hi] = MemberRange(f);
+  const TPrimeTable IsPrime = Sieve(Hi, o.Stop);
+  if (Stopped(o.Stop)) return {};
+  std::int64_t Best = None;
+  const TLayout Lay =
+      MakeLayout(f.Size, ClassModulus(f), f.Below ? FirstBlockedMember : Lo, Hi, true);
+  if (Lay.Lo <= Lay.Hi) Best = SearchDownwards(f, Lay, IsPrime, After, o);
+  if (f.Below != 0) {
+    // the sets whose smallest member is below the blocks' primes
+    std::vector<std::int64_t> Small;
+    for (std::int64_t s = Lo; s < std::min(FirstBlockedMember, Hi + 1); ++s) {
+      if (IsPrime[std::size_t(s)]) Small.push_back(s);
+    }
+    std::vector<std::int64_t> Found(Small.size(), None);
+    ParallelFor(Small.size(), std::max(o.Jobs, 1), [&](std::size_t i) {
+      Found[i] = SearchFrom(f, IsPrime, Small[i], After, Best, o);
+    });
+    for (const std::int64_t b : Found) Best = std::min(Best, b);
+  }
+  if (Best == None || Stopped(o.Stop)) return {};
+  return FirstWithLargest(f, IsPrime, Lay, Lo, Best, o);
+}
+
+// The smallest set with its largest member above After, checked once more.
 std::vector<std::int64_t> SmallestAbove(const TFamily& f, std::int64_t After,
                                         const TExploreOptions& o) {
   const auto [Lo, Hi] = MemberRange(f);
   if (Hi < Lo) return {};
-  const TPrimeTable IsPrime = Sieve(Hi, o.Stop);
-  if (Stopped(o.Stop)) return {};
-  std::int64_t Best = None;
-  if (f.Digits < 2 && f.Below == 0) {  // four primes, no classes: each in turn
-    for (std::int64_t b = Lo; b <= Hi && Best == None; ++b) {
-      if (b > After && IsPrime[std::size_t(b)] && HasSetWithLargest(f, IsPrime, Lo, b)) Best = b;
-    }
+  std::vector<std::int64_t> Set;
+  if (f.Digits < 2 && f.Below == 0) {  // four primes, no classes: every set, in order
+    ForEverySet(f, [&](std::span<const std::int64_t> s) {
+      if (s.back() > After && (Set.empty() || s.back() < Set.back())) Set.assign(s.begin(), s.end());
+    });
   } else {
-    const TLayout Lay =
-        MakeLayout(f.Size, ClassModulus(f), f.Below ? FirstBlockedMember : Lo, Hi, true);
-    if (Lay.Lo <= Lay.Hi) Best = SearchDownwards(f, Lay, IsPrime, Lo, After, o);
-    if (f.Below != 0) {
-      // the sets whose smallest member is below the blocks' primes
-      std::vector<std::int64_t> Small;
-      for (std::int64_t s = Lo; s < std::min(FirstBlockedMember, Hi + 1); ++s) {
-        if (IsPrime[std::size_t(s)]) Small.push_back(s);
-      }
-      std::vector<std::int64_t> Found(Small.size(), None);
-      ParallelFor(Small.size(), std::max(o.Jobs, 1), [&](std::size_t i) {
-        Found[i] = SearchFrom(f, IsPrime, Small[i], After, Best, o);
-      });
-      for (const std::int64_t b : Found) Best = std::min(Best, b);
-    }
+    Set = SmallestWithClasses(f, After, o);
   }
-  if (Best == None || Stopped(o.Stop)) return {};
-  return FirstSetWithLargest(f, IsPrime, Lo, Best);
+  if (Set.empty() || Stopped(o.Stop)) return {};
+  const TSetCheck Check(f, o.Stop);
+  if (!Check.Holds(std::span<const std::int64_t>(Set))) {
+    throw TCheckFailed(Check.Report(std::span<const std::int64_t>(Set)));
+  }
+  return Set;
 }
 
 // Keeps Set as the search's answer, when there is a checkpoint; gives Set.
