@@ -258,7 +258,11 @@ int main(int argc, char* argv[]) {
       Text = std::to_string(n) + "\n";
     }
   } catch (const std::exception& e) {
-    Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2 : 1);
+    // the codes tarnwick-cli gives: 2 for another run's checkpoint, 3 for a set that failed
+    // its second check (a bug)
+    Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2
+                   : dynamic_cast<const TCheckFailed*>(&e)   ? 3
+                                                             : 1);
   }
   if (Rank == 0) {
     std::FILE* To = o.Output.empty() ? stdout : std::fopen(o.Output.c_str(), "wb");
