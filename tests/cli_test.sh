@@ -259,7 +259,8 @@ stop() {
   ended "$spawned" 60
   rc=$?
   took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
-  awk -v t="$took" -v l="$2" 'BEGIN { exit !(t <= l) }' || fail "$3: stopped after $took s, allowed $2 s"
+  awk -v t="$took" -v l="$2" 'BEGIN { exit !(t <= l) }' ||
+    fail "$3: stopped after $took s, allowed $2 s"
   return $rc
 }
 
