@@ -2,8 +2,9 @@
 # tarnwick-cli's long runs as a user with a day-long job meets them: killed with SIGKILL
 # twice at random moments and run again with the same command, a count, a smallest set
 # and a listing to a file end with what an uninterrupted run gives (the listing to the
-# byte); checkpoints of other runs, truncated or altered are refused and left alone;
-# --progress json writes lines a scheduler can read.
+# byte); checkpoints of other runs, truncated or altered are refused and left alone; one
+# that cannot be written fails the run after its result; --progress json writes lines a
+# scheduler can read.
 # checkpoint_test.sh TARNWICK-CLI
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -136,6 +137,14 @@ all_ran "refusals"
 # A listing's checkpoint needs the file it is kept for.
 "$cli" --digits 4 --format csv --checkpoint "$work/list.ckpt" >/dev/null 2>"$work/list.err"
 [ $? -eq 2 ] && grep -q -- '--output' "$work/list.err" || fail "a listing to standard output took a checkpoint"
+# A checkpoint that cannot be written (its FILE.new a folder, which stops root too) leaves
+# the result whole and says so: one line naming the file, and exit 1.
+mkdir "$work/stuck.ckpt.new"
+"$cli" --digits 4 --size 3 --count --checkpoint "$work/stuck.ckpt" >"$work/stuck.out" 2>"$work/stuck.err"
+rc=$?
+[ $rc -eq 1 ] && [ "$(cat "$work/stuck.out")" = 47530 ] && [ "$(wc -l <"$work/stuck.err")" -eq 1 ] &&
+  grep -qF "checkpoint $work/stuck.ckpt" "$work/stuck.err" ||
+  fail "an unwritable checkpoint: exit $rc, printed $(cat "$work/stuck.out"): $(cat "$work/stuck.err")"
 
 # Ctrl-C keeps the work and says how to go on.
 spawn "$cli" --below 1000000 --size 4 --count --jobs 2 --no-progress --checkpoint "$work/int.ckpt" \

@@ -57,28 +57,6 @@ expect "$(wc -l <"$work/one.csv")"$'\n' --below 30000 --count
 grep -q '^5,17,29$' "$work/one.csv" || fail "--below 30000: no 5,17,29"
 expect $'0\n' --below 3 --size 2 --count
 
-# Bad arguments: one line naming what is wrong, the usage, nothing on standard output.
-table <<'CASES'
---below 2|'2'
---below x|'x'
---below 4294967297|'4294967297'
---below|--below needs a value
---below 100 --digits 3|--digits and --below exclude each other
---smallest --count|--count and --smallest exclude each other
---smallest --below 4294967296|--smallest takes --below up to 2147483648
---distinct=yes|--distinct takes no value
-CASES
-for row in "${rows[@]}"; do
-  IFS='|' read -r args names <<<"$row"
-  ran
-  # shellcheck disable=SC2086
-  run bad 2 $args
-  [ -s "$work/bad.out" ] && fail "'$args': wrote to standard output"
-  head -n1 "$work/bad.err" | grep -qF -- "$names" || fail "'$args': error does not name '$names'"
-  grep -q '^Usage: tarnwick-cli' "$work/bad.err" || fail "'$args': no usage on standard error"
-done
-all_ran "bad arguments"
-
 # The largest bound the sets are listed below is accepted, and refused for its memory.
 run memory 2 --below 2147483648 --format csv
 grep -q 'listing the sets of primes below 2147483648 needs about [0-9.]* GiB' "$work/memory.err" ||

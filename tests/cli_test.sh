@@ -93,6 +93,14 @@ extra|'extra'
 --checkpoint|--checkpoint needs a value
 --output=|--output needs a file name
 foo=bar|unknown argument 'foo=bar'
+--below 2|'2'
+--below x|'x'
+--below 4294967297|'4294967297'
+--below|--below needs a value
+--below 100 --digits 3|--digits and --below exclude each other
+--smallest --count|--count and --smallest exclude each other
+--smallest --below 4294967296|--smallest takes --below up to 2147483648
+--distinct=yes|--distinct takes no value
 CASES
 for row in "${rows[@]}"; do
   IFS='|' read -r args names <<<"$row"
@@ -278,6 +286,19 @@ for row in "${rows[@]}"; do
 done
 all_ran "affinity masks"
 
+# stop SIGNAL ALLOWANCE WHAT: sends SIGNAL to the spawned run and waits for its end, failing
+# WHAT when that took more than ALLOWANCE seconds; returns the run's exit code.
+stop() {
+  kill -"$1" "$spawned"
+  local sent=$EPOCHREALTIME rc took
+  ended "$spawned" 60
+  rc=$?
+  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
+  awk -v t="$took" -v l="$2" 'BEGIN { exit !(t <= l) }' ||
+    fail "$3: stopped after $took s, allowed $2 s"
+  return $rc
+}
+
 # Ctrl-C ends a run promptly at any stage (sieve and tables, the search), says the
 # output is incomplete, and fails. What is timed is the stop, from the signal to the
 # exit, within its allowance. TARNWICK_SLOWDOWN scales the allowance for a slower build.
@@ -294,13 +315,8 @@ for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   spawn "$cli" $args --no-progress >"$work/int.out" 2>"$work/int.err"
   sleep "$after"
-  kill -INT "$spawned"
-  sent=$EPOCHREALTIME
-  ended "$spawned" 60
+  stop INT "$allow" "Ctrl-C after $after s ($args)"
   rc=$?
-  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
-  awk -v t="$took" -v l="$allow" 'BEGIN { exit !(t <= l) }' ||
-    fail "Ctrl-C after $after s ($args): stopped after $took s, allowed $allow s"
   [ $rc -eq 130 ] || fail "Ctrl-C ($args): exit $rc, want 130"
   grep -q 'incomplete' "$work/int.err" || fail "Ctrl-C ($args): no word of an incomplete result"
   [ "$args" = "${args#*--count}" ] || [ ! -s "$work/int.out" ] || fail "Ctrl-C ($args): printed a count"
@@ -312,29 +328,21 @@ all_ran "Ctrl-C"
 # dropped session, stops a run as SIGTERM does.
 mkfifo "$work/stalled"
 slow=${TARNWICK_SLOWDOWN:-1}
-cases=0
 for sig in INT TERM HUP; do
-  cases=$((cases + 1))
   spawn bash -c 'exec sleep 600 <"$0"' "$work/stalled"
   reader=$spawned
   spawn bash -c 'exec "$0" --digits 5 --format csv --no-progress >"$1" 2>"$2"' "$cli" \
     "$work/stalled" "$work/stalled.err"
   poll $((20 * slow)) grep -q pipe_write "/proc/$spawned/wchan" ||
     fail "SIG$sig: the run never waited for its reader"
-  kill -"$sig" "$spawned"
-  sent=$EPOCHREALTIME
-  ended "$spawned" 60
+  stop "$sig" $((3 * slow)) "SIG$sig with a stalled reader"
   rc=$?
-  took=$(awk -v a="$sent" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }')
-  awk -v t="$took" -v l="$((3 * slow))" 'BEGIN { exit !(t <= l) }' ||
-    fail "SIG$sig with a stalled reader: stopped after $took s, allowed $((3 * slow)) s"
   [ $rc -eq 130 ] || fail "SIG$sig with a stalled reader: exit $rc, want 130"
   [ "$(cat "$work/stalled.err")" = "tarnwick-cli: interrupted; the output is incomplete" ] ||
     fail "SIG$sig with a stalled reader: $(cat "$work/stalled.err")"
   kill "$reader"
   ended "$reader"
 done
-[ $cases -eq 3 ] || fail "stalled reader: $cases of 3 signals sent"
 
 # SIGHUP to a run writing json to a file: the file ends after a whole set, and the message says
 # it is incomplete. Started with SIGHUP ignored (nohup), the run outlives the session.

@@ -84,7 +84,7 @@ deploy() {
   got=$(W run "$3" </dev/null)
   [ "$got" = "$2" ] || fail "$1: exit code ${got:-none}, want $2 ($3)"
 }
-setup_line() { printf '"%s" %s' "$(winepath -w "$setup")" "$*"; }
+setup_line() { printf '"%s" %s' "$(winepath -w "$setup" </dev/null)" "$*"; }
 win() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarnwick'
 pf='C:\Program Files\Tarnwick'
