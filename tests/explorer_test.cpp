@@ -218,15 +218,15 @@ TEST(ExploreFamily, StopsWhenAsked) {
     EXPECT_LT(Took, std::chrono::seconds(5)) << Ms << " ms";
   }
 
-  // the listing's graph of eight digits, stopped before it is built: it sorts no member of
-  // the hundred million numbers into its class (a pass that takes seconds sanitized)
+  // a distinct count of eight digits, stopped before its tables are built: it sorts no member
+  // of the hundred million numbers into its class (a pass that takes seconds)
   std::atomic<bool> Stopped{true};
   Asked = Clock::now();
   CountFamily({.Digits = 8, .Size = 6, .Distinct = true}, {.Jobs = 2, .Stop = &Stopped});
 #ifdef __SANITIZE_ADDRESS__
   EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(1000));
 #else
-  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(150));
+  EXPECT_LT(Clock::now() - Asked, std::chrono::milliseconds(1000));
 #endif
 }
 

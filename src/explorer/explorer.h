@@ -34,9 +34,9 @@ inline constexpr int MinSize = 2;
 inline constexpr int MaxSize = 6;
 // Positions in a class below it still fit 32 bits; sums of members need 64.
 inline constexpr std::uint64_t MaxBelow = std::uint64_t(1) << 32;
-// A listed set's members travel in 32 bits (TEmitSet, TFormatSet, the
-// listing's pair graph): a family whose sets are listed, or whose smallest set
-// is printed, has every member below this.
+// A listed set's members travel in 32 bits (TEmitSet, TFormatSet): a family
+// whose sets are listed, or whose smallest set is printed, has every member
+// below this.
 inline constexpr std::uint64_t MaxListedBelow = std::uint64_t(1) << 31;
 static_assert(MaxSize <= MaxReportMembers, "the text form reports every set");
 
