@@ -8,12 +8,15 @@
 
 namespace tarnwick::family {
 
-// What is left after the first member (its positions) to a power
-// bench/task_weight measured at six digits, for K = 2 ... 6 (6 carried on from
-// the others): the one that fits the tasks' times. A listing walks what the
-// count adds up, and distinct means change nothing either.
+// What is left after the first member (its positions) to a power, per K = 2 ... 6:
+// the one under which the weight done tracks the time taken through whole
+// seven-digit counts (--progress json against the elapsed time; K = 2 is over
+// too soon to tell and stays at 1, K = 6 is carried on from K = 5). Fixed costs
+// make bench/task_weight's least-squares power too low; its share of the
+// heaviest tenth agrees better. A listing walks what the count adds up, and
+// distinct means change nothing either.
 inline double TaskWeight(int K, double Left) {
-  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1, 1.6, 1.9, 2.2};
+  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1.7, 2.5, 2.3, 2.6};
   return std::pow(Left, Power[K]);
 }
 
