@@ -10,13 +10,14 @@ namespace tarnwick::family {
 
 // What is left after the first member (its positions) to a power, per K = 2 ... 6:
 // the one under which the weight done tracks the time taken through whole
-// seven-digit counts (--progress json against the elapsed time; K = 2 is over
-// too soon to tell and stays at 1, K = 6 is carried on from K = 5). Fixed costs
+// seven-digit counts (--progress json against the elapsed time, the mean of runs on a
+// loaded machine; K = 2 is over too soon to tell and stays at 1, K = 6 is
+// carried on). Fixed costs
 // make bench/task_weight's least-squares power too low; its share of the
 // heaviest tenth agrees better. A listing walks what the count adds up, and
 // distinct means change nothing either.
 inline double TaskWeight(int K, double Left) {
-  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1.7, 2.5, 2.3, 2.6};
+  constexpr double Power[MaxSize + 1] = {0, 0, 1, 1.7, 2.5, 1.9, 2.2};
   return std::pow(Left, Power[K]);
 }
 
