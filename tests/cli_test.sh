@@ -217,6 +217,11 @@ while IFS='|' read -r runs how rc lines last args; do
       # The limit counts every process of the user: a user of this run's own, whom no
       # other test shares. LeakSanitizer's check at exit needs a process of its own.
       uid=$((200000 + $$ % 100000))
+      # That user may not reach the build (under /root, say): it runs a copy of the program
+      # in the work folder, which it may pass through but not list.
+      if [ ! -x "$work/limited/${cli##*/}" ]; then
+        chmod 711 "$work" && mkdir -m 755 "$work/limited" && cp "$cli" "$work/limited/"
+      fi
       limited=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
         setpriv "--reuid=$uid" "--regid=$uid" --clear-groups prlimit "--${how}") ;;
     *) limited=(bash -c "ulimit $how && exec \"\$@\"" limited) ;;
@@ -224,7 +229,9 @@ while IFS='|' read -r runs how rc lines last args; do
   cases=$((cases + 1))
   for _ in $(seq "$([ "$how" = "-v 1000000" ] && echo 3 || echo 1)"); do
     # shellcheck disable=SC2086
-    "${limited[@]}" "$cli" $args --no-progress >"$work/limit.out" 2>"$work/limit.err" </dev/null
+    program=$cli
+    case $how in nproc=*) program=$work/limited/${cli##*/} ;; esac
+    "${limited[@]}" "$program" $args --no-progress >"$work/limit.out" 2>"$work/limit.err" </dev/null
     got=$?
     [ $got -eq "$rc" ] || { fail "$how $args: exit $got, want $rc: $(head -c 300 "$work/limit.err")"; break; }
     if [ "$rc" -eq 0 ]; then
