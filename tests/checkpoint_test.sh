@@ -62,6 +62,9 @@ kill_twice() {
   cmp -s "$work/$name.ckpt" "$work/$name.kept" || fail "$name: a finished checkpoint was rewritten"
 }
 
+# kept FILE PID: the checkpoint FILE is there, or the run PID is over.
+kept() { [ -e "$1" ] || ! grep -qs '^State:[[:space:]]*[RSD]' "/proc/$2/status"; }
+
 # A listing killed twice: the file it resumes is byte for byte the uninterrupted one.
 list_twice() {
   local name=$1 leg start=$EPOCHREALTIME
@@ -71,7 +74,10 @@ list_twice() {
   rm -f "$work/$name.ckpt" "$work/$name.got"
   for leg in 1 2; do
     spawn "$cli" "$@" --no-progress --checkpoint "$work/$name.ckpt" --output "$work/$name.got" 2>/dev/null
-    sleep "$at"
+    # killed once a checkpoint is there (a quick run may not have written one by a random
+    # moment), a random while later
+    poll 10 kept "$work/$name.ckpt" "$spawned"
+    sleep "$(awk -v t="$at" -v r=$RANDOM 'BEGIN { printf "%.2f", t * r / 32768 }')"
     kill -KILL "$spawned" 2>/dev/null  # unless it is over
     ended "$spawned" 10
   done
