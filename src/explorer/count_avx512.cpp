@@ -18,7 +18,7 @@
 
 // Only the code below is compiled for the level (see count_avx2.cpp).
 #pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4,avx512vpopcntdq")
+#pragma GCC target("arch=x86-64-v4,avx512vpopcntdq,avx512vbmi,avx512vbmi2")
 #include "count_kernel.h"
 #include "count_x86.h"
 #include "counter.h"
@@ -105,29 +105,78 @@ struct TAvx512Kernel {
     return {Sum(Total), Same};
   }
 
-  // The positions of the bits of Row's words From to End (whole groups), into
-  // Into: the words that hold any found eight at a time, and their bits taken
-  // two at a time without a branch, since a sparse row's words mostly hold
-  // none or one.
-  static TARNWICK_INLINE std::int32_t* Positions(const TWord* Row, std::size_t From, std::size_t End,
-                                                 std::int32_t* Into) {
-    for (std::size_t w0 = From; w0 < End; w0 += 64) {
-      std::uint64_t Held = 0;
-      for (std::size_t w = w0; w < std::min(End, w0 + 64); w += 8) {
-        const __m512i v = Load(Row + w, Take(w, End));
-        Held |= std::uint64_t(_mm512_test_epi64_mask(v, v)) << (w - w0);
-      }
-      for (; Held; Held &= Held - 1) {
-        const std::size_t w = w0 + std::size_t(std::countr_zero(Held));
-        TWord Bits = Row[w];
-        const std::int32_t At = std::int32_t(w * 64);
-        const int n = std::popcount(Bits);
-        for (int i = 0; i < 2; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
-        for (int i = 2; i < n; ++i, Bits &= Bits - 1) Into[i] = At + std::countr_zero(Bits);
-        Into += n;
+  // The pairs of c in a list and d in a row whose sum holds in H (see TRowPairs).
+  static std::uint64_t CountRowPairs(const TRowPairs& p) {
+    __m512i Total = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < p.Count; ++i) {
+      const std::size_t c = std::size_t(p.Y[i]);
+      const TWord* H = p.H + c / 64;
+      const __m128i Right = _mm_cvtsi64_si128(std::int64_t(c % 64));
+      const __m128i Left = _mm_cvtsi64_si128(std::int64_t(64 - c % 64));
+      for (std::size_t w = p.From; w < p.End; w += 8) {
+        const __mmask8 Part = Take(w, p.End);
+        const __m512i v = _mm512_and_si512(Load(p.Row + w, Part), Stream(H + w, Right, Left, Part));
+        Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
       }
     }
-    return Into;
+    return Sum(Total);
+  }
+
+  // The positions of the bits of the rows r.Row, eight words at a time
+  // without a branch: the bytes that hold any bit packed by one compression
+  // with their places, and the lowest bit of each found by two table lookups
+  // (a nibble each). In rows as sparse as the count's, a byte rarely holds a
+  // second bit: those are taken after the first ones, so that a row's
+  // positions come in no set order.
+  static TARNWICK_INLINE void Positions(const TPositionRows& r) {
+    alignas(64) std::array<std::uint8_t, 64> Places;
+    for (std::size_t i = 0; i < 64; ++i) Places[i] = std::uint8_t(i);
+    const __m512i Place = _mm512_load_si512(Places.data());
+    // the lowest bit of a nibble (none: 255 in the low one, so that the high one's is taken)
+    const __m512i LowTz = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(-1, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0));
+    const __m512i HighTz = _mm512_maskz_broadcast_i32x4(0xffff, _mm_setr_epi8(8, 4, 5, 4, 6, 4, 5, 4, 7, 4, 5, 4, 6, 4, 5, 4));
+    const __m512i Nibble = _mm512_set1_epi8(0x0f), One = _mm512_set1_epi8(1);
+    // byte i of sixteen to the low byte of number i, the others cleared
+    const __m512i Quarters = _mm512_srli_epi32(Place, 2);
+    constexpr __mmask64 FirstOfFour = 0x1111111111111111;
+    std::int32_t* Into = r.Into;
+    // the lowest bit of each of the n bytes Bytes at places At, from bit From on
+    const auto Emit = [&](__m512i At, __m512i Bytes, int n, std::int32_t From) {
+      const __m512i Low = _mm512_shuffle_epi8(LowTz, _mm512_and_si512(Bytes, Nibble));
+      const __m512i High = _mm512_shuffle_epi8(HighTz, _mm512_and_si512(_mm512_srli_epi16(Bytes, 4), Nibble));
+      const __m512i Bit = _mm512_min_epu8(Low, High);
+      const __m512i Base = _mm512_set1_epi32(From);
+      // bytes 16 q to 16 q + 15 as sixteen numbers
+      const auto Part = [&](int q) {
+        const __m512i Widen = _mm512_add_epi8(Quarters, _mm512_set1_epi8(char(16 * q)));
+        const __m512i a = _mm512_maskz_permutexvar_epi8(FirstOfFour, Widen, At);
+        const __m512i b = _mm512_maskz_permutexvar_epi8(FirstOfFour, Widen, Bit);
+        return _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(0xffff, a, 3), b), Base);
+      };
+      _mm512_storeu_si512(Into, Part(0));
+      if (n > 16) [[unlikely]] {
+        for (int q = 1; q < 4; ++q) _mm512_storeu_si512(Into + 16 * q, Part(q));
+      }
+      Into += n;
+    };
+    for (std::size_t g = 0; g < r.Count; ++g) {
+      for (std::size_t w = 0; w < r.Span; w += 8) {
+        const __m512i v = Load(r.Row[g] + w, Take(w, r.Span));
+        __mmask64 Held = _mm512_test_epi8_mask(v, v);
+        __m512i At = _mm512_maskz_compress_epi8(Held, Place);
+        __m512i Bytes = _mm512_maskz_compress_epi8(Held, v);
+        const std::int32_t From = r.From + std::int32_t(w * 64);
+        Emit(At, Bytes, std::popcount(Held), From);
+        for (;;) {  // the bytes' further bits
+          Bytes = _mm512_and_si512(Bytes, _mm512_sub_epi8(Bytes, One));
+          Held = _mm512_test_epi8_mask(Bytes, Bytes);
+          if (!Held) [[likely]] break;
+          At = _mm512_maskz_compress_epi8(Held, At);
+          Bytes = _mm512_maskz_compress_epi8(Held, Bytes);
+          Emit(At, Bytes, std::popcount(Held), From);
+        }
+      }
+    }
   }
 
   // The streams' rows for the sums of residues Key ANDed into its row of Sums.
@@ -289,7 +338,8 @@ const TCountKernel Avx512Kernel{
     "x86-64-v4",
     [] {
       return bool(__builtin_cpu_supports("x86-64-v4")) &&
-             bool(__builtin_cpu_supports("avx512vpopcntdq"));
+             bool(__builtin_cpu_supports("avx512vpopcntdq")) &&
+             bool(__builtin_cpu_supports("avx512vbmi")) && bool(__builtin_cpu_supports("avx512vbmi2"));
     },
     [](const TLayout& Lay) -> std::unique_ptr<TClassCounter> {
       return std::make_unique<TCounter<TAvx512Kernel>>(Lay);

@@ -89,14 +89,38 @@ struct TListPairs {
   std::size_t SumWords, SumFrom;
 };
 
+// The positions of the bits in Count rows of Span words each (whole groups),
+// From plus the bit's place in its row, into Into row after row, ascending in
+// each; Words and At are room for every word of the rows and 8 more.
+struct TPositionRows {
+  const TWord* const* Row;
+  std::size_t Count, Span;
+  std::int32_t From;
+  TWord* Words;
+  std::int32_t* At;
+  std::int32_t* Into;
+};
+
+// Pairs of a list and a row: the number of pairs (c, d), c each of the Count
+// positions Y, d a bit of Row's words From to End (whole groups), for which bit
+// c + d of H is set. H is read from word From + Y / 64 to End + Y / 64 + 8.
+struct TRowPairs {
+  const std::int32_t* Y;
+  std::size_t Count;
+  const TWord* Row;
+  std::size_t From, End;
+  const TWord* H;
+};
+
 // A kernel is a type with the two operations the count spends its time in:
 //   Combine<Streams, Store>(In, Out, From, Words, Row, Shift): Candidates In &
 //     every stream (Row[s] read Shift[s] bits on), from position From to the
 //     end of the block's Words: counted, and stored into Out (Store); Words is
 //     a whole number of groups.
 //   SumRowPair(p): the sums of the row pair p.
-// and may have a third, CountListPairs(TListPairs p), the pairs counted from
-// lists, which ListPairs otherwise counts a pair at a time.
+// and may have CountListPairs(TListPairs p), the pairs counted from lists,
+// which ListPairs otherwise counts a pair at a time, and Positions(TPositionRows
+// r), which Gather otherwise takes a bit at a time.
 // The plain kernel, a word at a time.
 struct TPlainKernel {
   template <int Streams, bool Store>

@@ -78,6 +78,9 @@ inline constexpr std::size_t ListWordsPerMember = 1;
 inline constexpr std::size_t PairWordsPerMember = 4;
 // the same for the last pair, for a kernel that counts it from lists itself
 inline constexpr std::size_t ListedPairWordsPerMember = 2;
+// From this many candidates in a group on, a count of pairs against a row of
+// sums reads that group's row rather than its candidates (see SumPairs).
+inline constexpr std::uint32_t RowPairsFrom = 8;
 // The block primes run up to 19: from this member on, a class's numbers are
 // above all of them.
 inline constexpr std::int64_t FirstBlockedMember = 23;

@@ -343,6 +343,17 @@ class TDepthFirst {
   template <int Streams>
   void ListPairs(const TList& List);
 
+  // The last two members from List, which holds the candidates of F's rows
+  // (of Words words): for each pair of groups whose sum of residues leaves
+  // every stream's row open, the streams' rows for that sum are ANDed once
+  // into a row of sums, shared by the pairs of groups with the same sum; a
+  // pair of candidates c, d is then one bit of it, at c + d. A listing hands
+  // each pair found to the sink; a count with few candidates in the other
+  // group reads that bit for each, and with many adds up, for each c, the
+  // bits of the other group's row ANDed with the row of sums read from c on.
+  template <int Streams>
+  void SumPairs(const TList& List, const TWord* F, std::size_t Words);
+
   // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
   // words, open in Blocks) holds the candidates for member k above the latest:
   // counts the pairs that close a set (Streams = 2^(k - 1)).
@@ -389,6 +400,15 @@ class TDepthFirst {
   // bit of the tables G has a 31-bit index, and its scratch.
   bool BitsFit_ = true;
   std::vector<std::int32_t> PairGroups_, PairEntries_;
+  // SumPairs' rows of sums, [key][word], the pairs of groups left open for
+  // each group, and for each key the call that made its row
+  std::vector<TWord> SumRows_, Ones_;
+  std::vector<std::uint32_t> SumRowOf_, Open2_;
+  std::uint32_t SumCall_ = 0;
+  // Gather's scratch for a kernel that takes every row's positions at once
+  std::vector<const TWord*> PosRows_;
+  std::vector<TWord> PosWords_;
+  std::vector<std::int32_t> PosAt_;
   std::vector<TWord> PairSums_;
   std::vector<std::uint8_t> PairSumAt_;
 };
@@ -545,15 +565,24 @@ bool TDepthFirst<Kernel, Listing>::Gather(TList& List, std::int32_t Y, const std
   }
   if (n * PerMember > Open * Lay_.BlockWords) return false;
   List.From = std::int32_t(W0 * 64);
-  // room for a kernel that writes two positions at a time
-  if (List.Y.size() < n + 2) List.Y.resize(n + 2);
+  // room for a kernel that writes a word's 64 positions at a time
+  if (List.Y.size() < n + 64) List.Y.resize(n + 64);
   std::int32_t* Into = List.Y.data();
+  if constexpr (requires(TPositionRows r) { Kernel::Positions(r); }) {
+    // every row at once: the kernel's loops then end once, not once a row
+    const std::size_t Rows = List.Groups.size(), Span = Lay_.BlockWords - W0;
+    if (PosRows_.size() < Rows) PosRows_.resize(Rows);
+    for (std::size_t g = 0; g < Rows; ++g) {
+      PosRows_[g] = F + std::size_t(List.Groups[g].Rho) * Words + W0;
+    }
+    const std::size_t Room = Rows * Span + 8;
+    if (PosWords_.size() < Room) PosWords_.resize(Room), PosAt_.resize(Room);
+    Kernel::Positions(TPositionRows{PosRows_.data(), Rows, Span, std::int32_t(W0 * 64),
+                                    PosWords_.data(), PosAt_.data(), Into});
+    return true;
+  }
   for (const TGroup& g : List.Groups) {
     const TWord* Row = F + std::size_t(g.Rho) * Words;
-    if constexpr (requires { Kernel::Positions(Row, W0, W0, Into); }) {
-      Into = Kernel::Positions(Row, W0, Lay_.BlockWords, Into);
-      continue;
-    }
     for (std::size_t w = W0; w < Lay_.BlockWords; ++w) {
       for (TWord Bits = Row[w]; Bits; Bits &= Bits - 1) {
         *Into++ = std::int32_t(w * 64) + std::countr_zero(Bits);
@@ -732,7 +761,7 @@ void TDepthFirst<Kernel, Listing>::Pairs(int k, std::int32_t Y, const std::uint1
     if (BitsFit_) PerMember = ListedPairWordsPerMember;
   }
   if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PerMember)) {
-    return ListPairs<Streams>(List);
+    return SumPairs<Streams>(List, F, Words);
   }
   const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
   const TLive Sums = LiveSums<Streams>();
@@ -765,6 +794,102 @@ void TDepthFirst<Kernel, Listing>::Pairs(int k, std::int32_t Y, const std::uint1
     }
   }
   Count_ += (2 * Twice + Once - Same) / 2;
+}
+
+template <class Kernel, bool Listing>
+template <int Streams>
+void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, std::size_t Words) {
+  if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
+  const TLive Sums = LiveSums<Streams>();
+  const std::size_t W0 = std::size_t(List.From) / 64;  // a whole group's first word
+  // a sum of two positions is below 2 BlockWords words; the row is read from
+  // c's word on, a vector past the sums' last word
+  const std::size_t SumWords = 2 * Lay_.BlockWords, RowWords = SumWords + 16;
+  const std::size_t Keys = 2 * std::size_t(Lay_.Q);
+  if (SumRows_.empty()) {
+    SumRows_.assign(Keys * RowWords, 0);
+    SumRowOf_.assign(Keys, 0);
+    Ones_.assign(RowWords, ~TWord(0));
+  }
+  if (++SumCall_ == 0) std::fill(SumRowOf_.begin(), SumRowOf_.end(), 0), SumCall_ = 1;
+  const std::size_t Groups = List.Groups.size();
+  if (Open2_.size() < Groups) Open2_.resize(Groups);
+  const std::int32_t* Y = List.Y.data();
+  // pairs of two groups, and of one group counted both ways and with themselves
+  std::uint64_t Pairs = 0, Twice = 0, Same = 0;
+  for (std::size_t g1 = 0; g1 < Groups; ++g1) {
+    const TGroup& G1 = List.Groups[g1];
+    // the groups it pairs with, without a branch per group
+    std::size_t Open = 0;
+    for (std::size_t g2 = g1; g2 < Groups; ++g2) {
+      Open2_[Open] = std::uint32_t(g2);
+      Open += Live(Sums, G1, List.Groups[g2]);
+    }
+    for (std::size_t o = 0; o < Open; ++o) {
+      const std::size_t g2 = Open2_[o];
+      const TGroup& G2 = List.Groups[g2];
+      const std::size_t Key = std::size_t(G1.Rho + G2.Rho);
+      TWord* Row = SumRows_.data() + Key * RowWords;
+      if (SumRowOf_[Key] != SumCall_) {
+        SumRowOf_[Key] = SumCall_;
+        TPairRows<std::size_t(Streams)> r;
+        PairRows<Streams>(G1.Rho, G2.Rho, r);
+        std::array<const TWord*, Streams> At;
+        std::array<unsigned, Streams> Shift;
+        for (std::size_t S = 0; S < Streams; ++S) {
+          At[S] = r.Row[S] + std::size_t(r.Div[S]) / 64;
+          Shift[S] = unsigned(r.Div[S]) % 64;
+        }
+        // from the lowest sum of two candidates on
+        Kernel::template Combine<Streams, true>(Ones_.data(), Row, 2 * W0 * 64, SumWords, At.data(),
+                                                Shift.data());
+      }
+      const std::int32_t *YC = Y + G1.First, *YD = Y + G2.First;
+      const bool Within = g1 == g2;
+      if constexpr (Listing) {
+        for (std::uint32_t i = 0; i < G1.Size; ++i) {
+          for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
+            const std::uint32_t u = std::uint32_t(YC[i] + YD[j]);
+            if (Row[u / 64] >> (u % 64) & 1) {
+              EmitPair(G1.Rho + Lay_.Q * YC[i], G2.Rho + Lay_.Q * YD[j]);
+            }
+          }
+        }
+        continue;
+      }
+      // c from the smaller group
+      const bool Swap = G2.Size < G1.Size;
+      const TGroup& C = Swap ? G2 : G1;
+      const TGroup& D = Swap ? G1 : G2;
+      if constexpr (requires(const TRowPairs& p) { Kernel::CountRowPairs(p); }) {
+        if (D.Size >= RowPairsFrom) {
+          const std::uint64_t n = Kernel::CountRowPairs(
+              TRowPairs{Y + C.First, C.Size, F + std::size_t(D.Rho) * Words, W0, Lay_.BlockWords, Row});
+          if (!Within) {
+            Pairs += n;
+            continue;
+          }
+          // each pair twice, and c with itself
+          Twice += n;
+          for (std::uint32_t i = 0; i < C.Size; ++i) {
+            const std::uint32_t u = 2 * std::uint32_t(Y[C.First + i]);
+            Same += Row[u / 64] >> (u % 64) & 1;
+          }
+          continue;
+        }
+      }
+      std::uint64_t n = 0;
+      for (std::uint32_t i = 0; i < G1.Size; ++i) {
+        const std::uint32_t c = std::uint32_t(YC[i]);
+        for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
+          const std::uint32_t u = c + std::uint32_t(YD[j]);
+          n += Row[u / 64] >> (u % 64) & 1;
+        }
+      }
+      Pairs += n;
+    }
+  }
+  if constexpr (!Listing) Count_ += Pairs + (Twice - Same) / 2;
 }
 
 template <class Kernel, bool Listing>
