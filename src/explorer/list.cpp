@@ -38,9 +38,9 @@ bool WritePlainly(const TFamily& f, const TExploreOptions& Options, TFormatSet F
     std::copy(Set.begin(), Set.end(), Members.begin());
     Format({Members.data(), Set.size()}, Text);
   });
-  if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Stopped(Options.Stop)) return false;
-  if (!Text.empty()) Write(Text);
+  if (!Text.empty()) Write(Text);  // the sets before one that fails, if one does
+  if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Options.Progress) Options.Progress(1);
   return !Stopped(Options.Stop);
 }
@@ -63,8 +63,8 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   double TotalWeight = 0;
   for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
 
-  // Halt ends the work: the caller's stop, seen by the writing thread, or a
-  // set that fails the check.
+  // Halt ends the work: the caller's stop, seen by the writing thread, or the
+  // sets before one that fails the check written.
   std::atomic<bool> Halt{false};
   const auto Watch = [&] {
     if (Stopped(Options.Stop)) Halt = true;
@@ -77,7 +77,10 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   TOrderedOutput Output(Units, Jobs, &Halt);
   double DoneWeight = 0;  // of the tasks written
   for (std::size_t t = 0; t < First; ++t) DoneWeight += Runs.Tasks[t].Weight;
+  // The first unit with a set that fails the check, and its report: the output
+  // ends with the sets before it.
   std::mutex FailureLock;
+  std::atomic<std::size_t> Failed{Units};
   std::string Failure;
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
 
@@ -91,14 +94,16 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
       const TCountTask& Task = Runs.Tasks[First + u];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Runs.Runs[Task.Run].Lay);
-      Output.Start(u);
+      if (!Output.Start(u)) break;  // the output ends before it
       bool Dropping = false;  // stopped while waiting: the rest of the task is not wanted
       Sets.List(*Counter, Runs, Task, Family.Distinct, &Halt, [&](std::span<const std::int32_t> Set) {
         if (Dropping) return;
         if (!Check.Holds(Set)) {
-          std::lock_guard Hold(FailureLock);
-          if (Failure.empty()) Failure = Check.Report(Set);
-          Halt = true;
+          {
+            std::lock_guard Hold(FailureLock);
+            if (u < Failed) Failed = u, Failure = Check.Report(Set);
+          }
+          Output.EndBefore(u + 1);  // then this unit's sets before it are its last
           Dropping = true;
           return;
         }
@@ -112,7 +117,10 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   const auto Report = [&](std::size_t Written, bool Boundary) {
     Watch();
     for (; Reported < Written; ++Reported) DoneWeight += Runs.Tasks[First + Reported].Weight;
-    if (Boundary && Place && Place->Written && !Halt) Place->Written(First + Written);
+    // a unit is never taken up after a set that failed, though the sets before it are written
+    if (Boundary && Place && Place->Written && !Halt && Failed == Units) {
+      Place->Written(First + Written);
+    }
     if (Options.Progress && TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / TotalWeight));
   };
   // this thread writes; the others search, at least one
@@ -126,6 +134,7 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
                 Watch();  // a writer that fails stops the search
               },
               Report);
+          if (Failed < Units) Halt = true;  // the units still being listed are not wanted
         } else {
           Work();
         }

@@ -28,16 +28,20 @@ class TOrderedOutput {
   // A worker's side, for the unit t it has taken; it fills one block at a time.
   // Gives Block an empty buffer, a written one when there is one to reuse.
   void NewBlock(std::string& Block);
-  // Waits until unit t may start: its slot is free and there is room (or a stop).
-  void Start(std::size_t t);
+  // Waits until unit t may start: its slot is free and there is room (or a stop);
+  // false when the output ends before t: neither it nor a later unit is wanted.
+  bool Start(std::size_t t);
   // Hands on Block, full, waits for room and gives Block a new buffer; false
-  // when stopped meanwhile: the rest of the unit is not wanted.
+  // when stopped or ended before t meanwhile: the rest of the unit is not wanted.
   bool Pass(std::size_t t, std::string& Block);
   // Hands on what is in Block as the unit's last text; Block stays usable.
   void Finish(std::size_t t, std::string& Block);
+  // Ends the output before unit t (or where it ends already, if earlier): Drain
+  // writes the units before t and ends, the later units' text is not wanted.
+  void EndBefore(std::size_t t);
 
   // The writer's side: hands every unit's blocks to Write in order until all are
-  // written or a stop, calling Tick about every 50 ms with the number of units
+  // written (to the end, when it ends early) or a stop, calling Tick about every 50 ms with the number of units
   // wholly given to Write, and whether Write has had nothing of the later units yet
   // (a place the text can be cut back to). Wakes waiting workers at the end, so that
   // they see a stop. False when stopped early.
@@ -54,7 +58,8 @@ class TOrderedOutput {
   template <class F>
   void WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready);
 
-  const std::size_t Units_, Ring_, MaxHeld_;
+  const std::size_t Ring_, MaxHeld_;
+  std::size_t End_;  // the units wanted: all, or those before a unit that ended the output
   const std::atomic<bool>* Stop_;
   std::vector<TSlot> Slots_;
   std::vector<std::string> Spare_;  // written full-size blocks, kept for their allocated pages
