@@ -10,6 +10,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+# shellcheck disable=SC2034  # run takes them by name
 cli=$1 wrong_cli=$2 mpi=$3 wrong_mpi=$4
 
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_btl=self,vader
@@ -37,8 +38,8 @@ run() {
   rc=$?
 }
 
-# A set in the middle of each listing, so that sets come before it; the first set of
-# the one-digit family, listed plainly; the smallest sets, by every bound.
+# A set in the middle of each listing, so that sets come before it; the one-digit
+# family's only set, listed plainly; the smallest sets, by every bound.
 table <<'CASES'
 cli 227,239,467 --digits 3 --size 3
 cli 227,239,467 --digits 3 --size 3 --format csv
@@ -67,7 +68,9 @@ for row in "${rows[@]}"; do
   IFS=, read -ra members <<<"$set"
   wrong=("${members[@]}")
   wrong[-1]=$((wrong[-1] + 1))
-  report="tarnwick-$kind: internal error: the set {$(IFS=,; echo "${wrong[*]}" | sed 's/,/, /g')} was found but fails the second check of its means; this is a bug in tarnwick, please report it"
+  wrong_text=$(IFS=,; echo "${wrong[*]}")
+  report="tarnwick-$kind: internal error: the set {${wrong_text//,/, }} was found but fails"
+  report+=" the second check of its means; this is a bug in tarnwick, please report it"
   # Twice with a checkpoint: the second run takes up what the first kept.
   tries=1
   case $args in *@ck*) tries=2 ;; esac
@@ -77,20 +80,21 @@ for row in "${rows[@]}"; do
     [ $rc -eq 3 ] || fail "$what (run $try): exit $rc, want 3: $(head -3 "$work/got.err")"
     [ "$(grep -cxF "$report" "$work/got.err")" -eq 1 ] ||
       fail "$what (run $try): not the report, once, of the wrong set: $(head -5 "$work/got.err")"
-    ! grep -qE "(^|[^0-9])$(IFS=,; echo "${wrong[*]}" | sed 's/,/[^0-9]+/g')([^0-9]|$)" "$work/got.out" ||
+    ! grep -qE "(^|[^0-9])${wrong_text//,/[^0-9]+}([^0-9]|$)" "$work/got.out" ||
       fail "$what (run $try): the wrong set is written"
     # what is written is the right output up to the set, which comes next in it
     size=$(stat -c %s "$work/got.out")
     head -c "$size" "$work/want.out" | cmp -s - "$work/got.out" ||
-      fail "$what (run $try): its output is not the start of the right one: $(head -c 200 "$work/got.out")"
-    next=$(tail -c +$((size + 1)) "$work/want.out" | grep -oE '[0-9]+' | head -n ${#members[@]} | paste -sd,)
+      fail "$what (run $try): not the start of the right output: $(head -c 200 "$work/got.out")"
+    next=$(tail -c +$((size + 1)) "$work/want.out" | grep -oE '[0-9]+' |
+      head -n ${#members[@]} | paste -sd,)
     [ "$next" = "$set" ] || fail "$what (run $try): the right output goes on with $next, not $set"
   done
   if [ $tries -eq 2 ]; then
     # shellcheck disable=SC2086
     run got "$kind" $args
     [ $rc -eq 0 ] && cmp -s "$work/got.out" "$work/want.out" ||
-      fail "$what: the shipped program, taking the checkpoint up, exits $rc with $(head -c 200 "$work/got.out")"
+      fail "$what: the shipped program, taking the checkpoint up: exit $rc, $(head -c 200 "$work/got.out")"
   fi
 done
 all_ran "wrong sets"

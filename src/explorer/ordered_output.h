@@ -41,10 +41,11 @@ class TOrderedOutput {
   void EndBefore(std::size_t t);
 
   // The writer's side: hands every unit's blocks to Write in order until all are
-  // written (to the end, when it ends early) or a stop, calling Tick about every 50 ms with the number of units
-  // wholly given to Write, and whether Write has had nothing of the later units yet
-  // (a place the text can be cut back to). Wakes waiting workers at the end, so that
-  // they see a stop. False when stopped early.
+  // written (those before its end, when it ends early) or a stop, calling Tick
+  // about every 50 ms with the number of units wholly given to Write, and whether
+  // Write has had nothing of the later units yet (a place the text can be cut back
+  // to). Wakes waiting workers at the end, so that they see a stop. False when
+  // stopped early.
   bool Drain(const TWriteText& Write,
              const std::function<void(std::size_t Written, bool Boundary)>& Tick);
 

@@ -23,7 +23,8 @@ template <class TMember>
 std::span<const TMember> AsFound(std::span<const TMember> Set, std::array<TMember, MaxSize>& Copy) {
   static const std::vector<std::int64_t> Wrong = [] {
     std::vector<std::int64_t> Members;
-    std::istringstream Text(std::getenv("TARNWICK_WRONG_SET") ? std::getenv("TARNWICK_WRONG_SET") : "");
+    const char* Named = std::getenv("TARNWICK_WRONG_SET");
+    std::istringstream Text(Named ? Named : "");
     for (std::string m; std::getline(Text, m, ',');) Members.push_back(std::stoll(m));
     return Members;
   }();
