@@ -41,9 +41,9 @@ run() {
 # A set in the middle of each listing, so that sets come before it; the one-digit
 # family's only set, listed plainly; the smallest sets, by every bound.
 table <<'CASES'
-cli 227,239,467 --digits 3 --size 3
-cli 227,239,467 --digits 3 --size 3 --format csv
-cli 227,239,467 --digits 3 --size 3 --format json
+cli 227,251,311 --digits 3 --size 3
+cli 227,251,311 --digits 3 --size 3 --format csv
+cli 227,251,311 --digits 3 --size 3 --format json
 cli 3,7 --digits 1 --size 2
 cli 2131,3643,8263 --digits 4 --size 3 --format csv --checkpoint @ck --output @out
 cli 5,17,29 --smallest --size 3

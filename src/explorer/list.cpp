@@ -117,8 +117,9 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   const auto Report = [&](std::size_t Written, bool Boundary) {
     Watch();
     for (; Reported < Written; ++Reported) DoneWeight += Runs.Tasks[First + Reported].Weight;
-    // a unit is never taken up after a set that failed, though the sets before it are written
-    if (Boundary && Place && Place->Written && !Halt && Failed == Units) {
+    // never a place past a set that failed (its unit is done once the sets before it are
+    // written): its failure is known before its unit is done
+    if (Boundary && Place && Place->Written && !Halt && Written <= Failed) {
       Place->Written(First + Written);
     }
     if (Options.Progress && TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / TotalWeight));
