@@ -78,7 +78,7 @@ for row in "${rows[@]}"; do
     # shellcheck disable=SC2086
     TARNWICK_WRONG_SET=$set run got "wrong_$kind" $args
     [ $rc -eq 3 ] || fail "$what (run $try): exit $rc, want 3: $(head -3 "$work/got.err")"
-    [ "$(grep -cxF "$report" "$work/got.err")" -eq 1 ] ||
+    [ "$(grep -c 'internal error' "$work/got.err")" -eq 1 ] && grep -qxF "$report" "$work/got.err" ||
       fail "$what (run $try): not the report, once, of the wrong set: $(head -5 "$work/got.err")"
     ! grep -qE "(^|[^0-9])${wrong_text//,/[^0-9]+}([^0-9]|$)" "$work/got.out" ||
       fail "$what (run $try): the wrong set is written"
