@@ -34,16 +34,31 @@ void TOrderedOutput::NewBlock(std::string& Block) {
   NewBlockLocked(Block);
 }
 
+void TOrderedOutput::Halt() {
+  std::lock_guard Hold(Lock_);
+  Halted_ = true;
+  WakeIfStopped();
+}
+
+bool TOrderedOutput::WakeIfStopped() {
+  if (!Stopped()) return false;
+  Arrived_.notify_one();
+  Room_.notify_all();
+  return true;
+}
+
 template <class F>
 void TOrderedOutput::WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready) {
+  if (WakeIfStopped()) return;
   ++Waiting_;
   Room_.wait(Hold, [&] { return Ready() || Stopped(); });
   --Waiting_;
 }
 
-void TOrderedOutput::Start(std::size_t t) {
+bool TOrderedOutput::Start(std::size_t t) {
   std::unique_lock Hold(Lock_);
   WaitForRoom(Hold, [&] { return t < Written_ + Ring_ && (Held_ <= MaxHeld_ || t == Written_); });
+  return !Stopped();
 }
 
 bool TOrderedOutput::Pass(std::size_t t, std::string& Block) {
@@ -68,16 +83,18 @@ void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
     Block.clear();
   }
   Slot.Done = true;
-  if (t == Written_) Arrived_.notify_one();
+  if (!WakeIfStopped() && t == Written_) Arrived_.notify_one();
 }
 
 bool TOrderedOutput::Drain(const TWriteText& Write,
                            const std::function<void(std::size_t Written, bool Boundary)>& Tick) {
   std::vector<std::string> Taken;
   auto Ticked = std::chrono::steady_clock::now();
-  bool Begun = false;  // some of the oldest unit's text, not all, is written
+  std::size_t TickedWhole = 0;  // the units Tick was last given
+  bool Begun = false;           // some of the oldest unit's text, not all, is written
   while (Written_ < Units_ && !Stopped()) {
     std::size_t Whole = 0;  // units whose text is all in Taken or written
+    bool Idle = false;      // nothing of the next unit's is in yet: the writer will wait
     {
       std::unique_lock Hold(Lock_);
       for (std::string& Block : Taken) {
@@ -85,8 +102,7 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
       }
       Taken.clear();
       TSlot& Slot = Slots_[Written_ % Ring_];
-      Arrived_.wait_for(Hold, std::chrono::milliseconds(50),
-                        [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
+      Arrived_.wait(Hold, [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
       Taken.swap(Slot.Blocks);
       for (const std::string& Block : Taken) Held_ -= Block.size();
       if (Slot.Done) {
@@ -97,14 +113,19 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
         Begun = true;
       }
       Whole = Written_;
+      const TSlot& Next = Slots_[Written_ % Ring_];
+      Idle = Next.Blocks.empty() && !Next.Done;
       if (Waiting_ > 0) Room_.notify_all();
     }
     for (const std::string& Block : Taken) {
       if (Stopped()) break;
       Write(Block);
     }
-    if (Tick && std::chrono::steady_clock::now() - Ticked >= std::chrono::milliseconds(50)) {
-      Ticked = std::chrono::steady_clock::now();
+    // what is written is told before a wait, which may be long
+    const auto Now = std::chrono::steady_clock::now();
+    if (Tick && (Now - Ticked >= std::chrono::milliseconds(50) || (Idle && Whole != TickedWhole))) {
+      Ticked = Now;
+      TickedWhole = Whole;
       Tick(Whole, !Begun);
     }
   }

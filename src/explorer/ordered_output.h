@@ -21,15 +21,28 @@ namespace tarnwick::family {
 // add a block or start a unit: memory stays within about MaxHeld bytes and a
 // block per worker, however large one unit's output is. The ring is long, so
 // that the workers run on while the writing thread waits for a core.
+//
+// The waits take no timeout: a stop wakes them. Halt notifies as it stops; the
+// caller's Stop, which a signal handler may set, notifies no one, so the first
+// thread that sees it here wakes the others. The workers' searches poll Stop
+// too, and the one on the oldest unit is never held back, so a thread always
+// comes by to see it.
 class TOrderedOutput {
  public:
+  // Stop: the caller's, which ends the work as Halt does; may be null.
   TOrderedOutput(std::size_t Units, int Jobs, const std::atomic<bool>* Stop);
+
+  // Ends the work early (a set that fails its check) and wakes every waiting thread.
+  void Halt();
+  // Halted, or the caller's Stop is set.
+  bool Stopped() const { return Halted_.load() || (Stop_ && Stop_->load()); }
 
   // A worker's side, for the unit t it has taken; it fills one block at a time.
   // Gives Block an empty buffer, a written one when there is one to reuse.
   void NewBlock(std::string& Block);
-  // Waits until unit t may start: its slot is free and there is room (or a stop).
-  void Start(std::size_t t);
+  // Waits until unit t may start: its slot is free and there is room; false on a
+  // stop, and then the unit is not wanted.
+  bool Start(std::size_t t);
   // Hands on Block, full, waits for room and gives Block a new buffer; false
   // when stopped meanwhile: the rest of the unit is not wanted.
   bool Pass(std::size_t t, std::string& Block);
@@ -37,9 +50,10 @@ class TOrderedOutput {
   void Finish(std::size_t t, std::string& Block);
 
   // The writer's side: hands every unit's blocks to Write in order until all are
-  // written or a stop, calling Tick about every 50 ms with the number of units
-  // wholly given to Write, and whether Write has had nothing of the later units yet
-  // (a place the text can be cut back to). Wakes waiting workers at the end, so that
+  // written or a stop. Calls Tick with the number of units wholly given to Write,
+  // and whether Write has had nothing of the later units yet (a place the text can
+  // be cut back to): at most every 50 ms while it writes, and before it waits with
+  // units written since the last call. Wakes waiting workers at the end, so that
   // they see a stop. False when stopped early.
   bool Drain(const TWriteText& Write,
              const std::function<void(std::size_t Written, bool Boundary)>& Tick);
@@ -49,13 +63,15 @@ class TOrderedOutput {
     std::vector<std::string> Blocks;
     bool Done = false;  // the unit's last block is in
   };
-  bool Stopped() const { return Stop_ && Stop_->load(); }
   void NewBlockLocked(std::string& Block);
+  // Lock_ held: on a stop, wakes every waiting thread; true then.
+  bool WakeIfStopped();
   template <class F>
   void WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready);
 
   const std::size_t Units_, Ring_, MaxHeld_;
   const std::atomic<bool>* Stop_;
+  std::atomic<bool> Halted_{false};
   std::vector<TSlot> Slots_;
   std::vector<std::string> Spare_;  // written full-size blocks, kept for their allocated pages
   std::mutex Lock_;
