@@ -22,11 +22,11 @@ namespace tarnwick::family {
 // block per worker, however large one unit's output is. The ring is long, so
 // that the workers run on while the writing thread waits for a core.
 //
-// The waits take no timeout: a stop wakes them. Halt notifies as it stops; the
-// caller's Stop, which a signal handler may set, notifies no one, so the first
-// thread that sees it here wakes the others. The workers' searches poll Stop
-// too, and the one on the oldest unit is never held back, so a thread always
-// comes by to see it.
+// The waits take no timeout: a stop wakes them. Halt notifies; the caller's
+// Stop, which a signal handler may set, notifies no one, so the first thread
+// that sees it here wakes the others. For that, the workers' own work polls
+// Stop and comes back here: the one on the oldest unit never waits for room,
+// so one always does.
 class TOrderedOutput {
  public:
   // Stop: the caller's, which ends the work as Halt does; may be null.
