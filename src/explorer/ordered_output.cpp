@@ -34,8 +34,16 @@ void TOrderedOutput::NewBlock(std::string& Block) {
   NewBlockLocked(Block);
 }
 
+bool TOrderedOutput::WakeIfStopped() {
+  if (!Stopped()) return false;
+  Arrived_.notify_one();
+  Room_.notify_all();
+  return true;
+}
+
 template <class F>
 void TOrderedOutput::WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready) {
+  if (WakeIfStopped()) return;
   ++Waiting_;
   Room_.wait(Hold, [&] { return Ready() || Stopped(); });
   --Waiting_;
@@ -46,7 +54,7 @@ bool TOrderedOutput::Start(std::size_t t) {
   WaitForRoom(Hold, [&] {
     return t >= End_ || (t < Written_ + Ring_ && (Held_ <= MaxHeld_ || t == Written_));
   });
-  return t < End_;
+  return t < End_ && !Stopped();
 }
 
 bool TOrderedOutput::Pass(std::size_t t, std::string& Block) {
@@ -71,7 +79,7 @@ void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
     Block.clear();
   }
   Slot.Done = true;
-  if (t == Written_) Arrived_.notify_one();
+  if (!WakeIfStopped() && t == Written_) Arrived_.notify_one();
 }
 
 void TOrderedOutput::EndBefore(std::size_t t) {
@@ -85,9 +93,11 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
                            const std::function<void(std::size_t Written, bool Boundary)>& Tick) {
   std::vector<std::string> Taken;
   auto Ticked = std::chrono::steady_clock::now();
-  bool Begun = false;  // some of the oldest unit's text, not all, is written
+  std::size_t TickedWhole = 0;  // the units Tick was last given
+  bool Begun = false;           // some of the oldest unit's text, not all, is written
   while (!Stopped()) {
     std::size_t Whole = 0;  // units whose text is all in Taken or written
+    bool Idle = false;      // nothing of the next unit's is in yet: the writer will wait
     {
       std::unique_lock Hold(Lock_);
       for (std::string& Block : Taken) {
@@ -96,8 +106,7 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
       Taken.clear();
       if (Written_ >= End_) break;
       TSlot& Slot = Slots_[Written_ % Ring_];
-      Arrived_.wait_for(Hold, std::chrono::milliseconds(50),
-                        [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
+      Arrived_.wait(Hold, [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
       Taken.swap(Slot.Blocks);
       for (const std::string& Block : Taken) Held_ -= Block.size();
       if (Slot.Done) {
@@ -108,14 +117,19 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
         Begun = true;
       }
       Whole = Written_;
+      const TSlot& Next = Slots_[Written_ % Ring_];
+      Idle = Next.Blocks.empty() && !Next.Done;
       if (Waiting_ > 0) Room_.notify_all();
     }
     for (const std::string& Block : Taken) {
       if (Stopped()) break;
       Write(Block);
     }
-    if (Tick && std::chrono::steady_clock::now() - Ticked >= std::chrono::milliseconds(50)) {
-      Ticked = std::chrono::steady_clock::now();
+    // what is written is told before a wait, which may be long
+    const auto Now = std::chrono::steady_clock::now();
+    if (Tick && (Now - Ticked >= std::chrono::milliseconds(50) || (Idle && Whole != TickedWhole))) {
+      Ticked = Now;
+      TickedWhole = Whole;
       Tick(Whole, !Begun);
     }
   }
