@@ -282,6 +282,43 @@ TEST(WriteFamily, AWriterThatStopsTheSearchGetsNoMoreText) {
   EXPECT_EQ(Writes, 1);
 }
 
+// A stop while every thread waits: the writer for the first task's text, held up in its
+// formatting, and the other worker for room, its slots full. Nothing polls, so the stop
+// itself must wake them; the searches see it at once and the writer gets nothing more.
+TEST(WriteFamily, AStopWakesTheWriterAndTheWorkersThatWait) {
+  const TFamily f{3, 2};
+  const std::vector<std::int32_t> FirstSet = Explore(f, 1).front();
+  std::atomic<bool> Stop{false}, Holding{false};
+  std::atomic<std::size_t> Formatted{0}, FormattedAfter{0};
+  std::size_t WrittenAfter = 0;
+  std::jthread Stopper([&] {
+    Holding.wait(false);
+    for (std::size_t Was = SIZE_MAX; Was != Formatted.load();) {  // until the other worker waits
+      Was = Formatted.load();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Stop = true;
+    Stop.notify_all();
+  });
+  EXPECT_FALSE(WriteFamily(
+      f, {.Jobs = 2, .Stop = &Stop},
+      [&](std::span<const std::int32_t> Set, std::string& Out) {
+        if (Stop) ++FormattedAfter;
+        if (std::equal(Set.begin(), Set.end(), FirstSet.begin(), FirstSet.end())) {
+          Holding = true;
+          Holding.notify_all();
+          Stop.wait(false);
+        }
+        AppendRecord(Set, Out);
+        ++Formatted;
+      },
+      [&](std::string_view) { WrittenAfter += Stop; }));
+  Stopper.join();
+  EXPECT_GT(Formatted.load(), 4 * WriteBlockBytes / Record);  // the other worker filled its slots
+  EXPECT_EQ(FormattedAfter.load(), 0u);
+  EXPECT_EQ(WrittenAfter, 0u);
+}
+
 // The share of the work reported never moves back and ends at the whole of it: counted,
 // listed, and counted as listed (distinct means).
 TEST(Progress, GrowsToTheWholeShare) {

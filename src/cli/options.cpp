@@ -99,7 +99,8 @@ std::string HelpText(const THelp& Help) {
     "                 listing with --output (resumed to the same bytes)\n"
     "  --progress F   bar (the default: on a terminal, once a run has taken a\n"
     "                 second, with the time elapsed and left) or json (a line\n"
-    "                 {\"done\",\"total\",\"elapsed\",\"eta\"} at least once a second)\n"
+    "                 {\"done\",\"total\",\"elapsed\",\"eta\"} every " +
+    std::to_string(ProgressLineEvery.count()) + " ms)\n"
     "  --no-progress  no progress on standard error\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"

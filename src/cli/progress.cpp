@@ -38,9 +38,9 @@ TProgressReport::~TProgressReport() {
 }
 
 void TProgressReport::Tick(std::stop_token Stop) {
-  // a bar redrawn five times a second; a line twice a second
-  const auto Every = Form_ == TProgressForm::Json ? std::chrono::milliseconds(500)
-                                                  : std::chrono::milliseconds(200);
+  // a bar redrawn five times a second
+  const auto Every =
+      Form_ == TProgressForm::Json ? ProgressLineEvery : std::chrono::milliseconds(200);
   std::unique_lock Hold(Lock_);
   while (!Ended_) {
     Wake_.wait_for(Hold, Stop, Every, [&] { return Ended_; });

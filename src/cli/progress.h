@@ -14,9 +14,12 @@ namespace tarnwick::cli {
 
 enum class TProgressForm { None, Bar, Json };
 
+// How often a JSON line is written while the run goes on; --help says it.
+inline constexpr std::chrono::milliseconds ProgressLineEvery{500};
+
 // The share done, from 0 to 1, comes from any thread at any time; the bar or the line is
 // drawn at a steady pace (the bar once the run has taken a second, and only when standard
-// error is a terminal; a line at least twice a second), so that the elapsed time and the
+// error is a terminal; a line every ProgressLineEvery), so that the elapsed time and the
 // time left move on while a long task runs. The bar is erased before anything else is
 // written to either stream, so that no text lands on its line.
 //

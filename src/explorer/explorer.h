@@ -74,7 +74,7 @@ class TCheckFailed : public std::runtime_error {
 // Emits every set of Family in ascending lexicographic order, whatever Jobs is;
 // memory stays bounded however many sets there are. False when stopped early.
 // Each set is checked once more before it is emitted: throws TCheckFailed
-// when one fails.
+// when one fails, once the sets before it are emitted.
 bool ExploreFamily(const TFamily& Family, const TExploreOptions& Options, const TEmitSet& Emit);
 
 // Appends the text of one set to Out. Each worker thread calls a copy of its
@@ -98,7 +98,8 @@ struct TListingPlace {
 // As ExploreFamily, but the worker threads turn the sets into text with Format,
 // so that formatting runs on every core, and Write gets the text in set order.
 // Memory stays bounded however much text there is. False when stopped early.
-// Place (if given) starts it later and tells it where it is.
+// Place (if given) starts it later and tells it where it is, never past a set
+// that fails its check.
 bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TFormatSet& Format,
                  const TWriteText& Write, const TListingPlace* Place = nullptr);
 

@@ -38,9 +38,9 @@ bool WritePlainly(const TFamily& f, const TExploreOptions& Options, TFormatSet F
     std::copy(Set.begin(), Set.end(), Members.begin());
     Format({Members.data(), Set.size()}, Text);
   });
-  if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Stopped(Options.Stop)) return false;
-  if (!Text.empty()) Write(Text);
+  if (!Text.empty()) Write(Text);  // the sets before one that fails, if one does
+  if (!Failure.empty()) throw TCheckFailed(Failure);
   if (Options.Progress) Options.Progress(1);
   return !Stopped(Options.Stop);
 }
@@ -63,21 +63,19 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
   double TotalWeight = 0;
   for (const TCountTask& t : Runs.Tasks) TotalWeight += t.Weight;
 
-  // Halt ends the work: the caller's stop, seen by the writing thread, or a
-  // set that fails the check.
-  std::atomic<bool> Halt{false};
-  const auto Watch = [&] {
-    if (Stopped(Options.Stop)) Halt = true;
-  };
   const int Jobs = std::max(Options.Jobs, 1);
   const std::size_t First = Place ? std::min(Place->First, Runs.Tasks.size()) : 0;
   // units are the tasks from First on
   std::atomic<std::size_t> Next{0};
   const std::size_t Units = Runs.Tasks.size() - First;
-  TOrderedOutput Output(Units, Jobs, &Halt);
+  // the caller's stop ends the work, or a set that fails the check
+  TOrderedOutput Output(Units, Jobs, Options.Stop);
   double DoneWeight = 0;  // of the tasks written
   for (std::size_t t = 0; t < First; ++t) DoneWeight += Runs.Tasks[t].Weight;
+  // The first unit with a set that fails the check, and its report: the output
+  // ends with the sets before it.
   std::mutex FailureLock;
+  std::atomic<std::size_t> Failed{Units};
   std::string Failure;
   const TCountKernel& Kernel = ChosenKernel(Options.Kernel);
 
@@ -87,32 +85,40 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
     TFormatSet Format = Formatter;
     std::string Block;
     Output.NewBlock(Block);
-    for (std::size_t u; (u = Next.fetch_add(1)) < Units && !Halt;) {
+    for (std::size_t u; (u = Next.fetch_add(1)) < Units;) {
       const TCountTask& Task = Runs.Tasks[First + u];
       auto& Counter = Counters[Task.Run];
       if (!Counter) Counter = Kernel.MakeCounter(Runs.Runs[Task.Run].Lay);
-      Output.Start(u);
+      if (!Output.Start(u)) break;  // stopped, or the output ends before it
       bool Dropping = false;  // stopped while waiting: the rest of the task is not wanted
-      Sets.List(*Counter, Runs, Task, Family.Distinct, &Halt, [&](std::span<const std::int32_t> Set) {
-        if (Dropping) return;
-        if (!Check.Holds(Set)) {
-          std::lock_guard Hold(FailureLock);
-          if (Failure.empty()) Failure = Check.Report(Set);
-          Halt = true;
-          Dropping = true;
-          return;
-        }
-        Format(Set, Block);
-        if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(u, Block);
-      });
+      // The search polls the caller's stop itself, which a signal sets and no one
+      // notifies: this worker, back in Output, wakes the threads that wait there.
+      Sets.List(*Counter, Runs, Task, Family.Distinct, Options.Stop,
+                [&](std::span<const std::int32_t> Set) {
+                  if (Dropping) return;
+                  if (!Check.Holds(Set)) {
+                    {
+                      std::lock_guard Hold(FailureLock);
+                      if (u < Failed) Failed = u, Failure = Check.Report(Set);
+                    }
+                    Output.EndBefore(u + 1);  // then this unit's sets before it are its last
+                    Dropping = true;
+                    return;
+                  }
+                  Format(Set, Block);
+                  if (Block.size() >= WriteBlockBytes) Dropping = !Output.Pass(u, Block);
+                });
       Output.Finish(u, Block);
     }
   };
   std::size_t Reported = 0;  // units written
   const auto Report = [&](std::size_t Written, bool Boundary) {
-    Watch();
     for (; Reported < Written; ++Reported) DoneWeight += Runs.Tasks[First + Reported].Weight;
-    if (Boundary && Place && Place->Written && !Halt) Place->Written(First + Written);
+    // never a place past a set that failed (its unit is done once the sets before it are
+    // written): its failure is known before its unit is done
+    if (Boundary && Place && Place->Written && !Output.Stopped() && Written <= Failed) {
+      Place->Written(First + Written);
+    }
     if (Options.Progress && TotalWeight > 0) Options.Progress(std::min(1.0, DoneWeight / TotalWeight));
   };
   // this thread writes; the others search, at least one
@@ -120,19 +126,14 @@ bool WriteFamily(const TFamily& Family, const TExploreOptions& Options, const TF
       Jobs + 1,
       [&](int Thread) {
         if (Thread == 0) {
-          Output.Drain(
-              [&](std::string_view Text) {
-                Write(Text);
-                Watch();  // a writer that fails stops the search
-              },
-              Report);
+          Output.Drain(Write, Report);  // a writer that fails sets the caller's stop
         } else {
           Work();
         }
       },
       2);
   if (!Failure.empty()) throw TCheckFailed(Failure);
-  if (Halt || Stopped(Options.Stop)) return false;
+  if (Output.Stopped()) return false;
   Report(Units, true);  // the last tasks' share too
   return true;
 }

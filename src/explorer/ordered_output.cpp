@@ -14,9 +14,9 @@ constexpr std::size_t RingUnits = std::size_t(1) << 14;
 }  // namespace
 
 TOrderedOutput::TOrderedOutput(std::size_t Units, int Jobs, const std::atomic<bool>* Stop)
-    : Units_(Units),
-      Ring_(std::max<std::size_t>(std::size_t(Jobs) * 16, RingUnits)),
+    : Ring_(std::max<std::size_t>(std::size_t(Jobs) * 16, RingUnits)),
       MaxHeld_(std::size_t(Jobs) * 4 * WriteBlockBytes),
+      End_(Units),
       Stop_(Stop),
       Slots_(Ring_) {}
 
@@ -34,16 +34,27 @@ void TOrderedOutput::NewBlock(std::string& Block) {
   NewBlockLocked(Block);
 }
 
+bool TOrderedOutput::WakeIfStopped() {
+  if (!Stopped()) return false;
+  Arrived_.notify_one();
+  Room_.notify_all();
+  return true;
+}
+
 template <class F>
 void TOrderedOutput::WaitForRoom(std::unique_lock<std::mutex>& Hold, F Ready) {
+  if (WakeIfStopped()) return;
   ++Waiting_;
   Room_.wait(Hold, [&] { return Ready() || Stopped(); });
   --Waiting_;
 }
 
-void TOrderedOutput::Start(std::size_t t) {
+bool TOrderedOutput::Start(std::size_t t) {
   std::unique_lock Hold(Lock_);
-  WaitForRoom(Hold, [&] { return t < Written_ + Ring_ && (Held_ <= MaxHeld_ || t == Written_); });
+  WaitForRoom(Hold, [&] {
+    return t >= End_ || (t < Written_ + Ring_ && (Held_ <= MaxHeld_ || t == Written_));
+  });
+  return t < End_ && !Stopped();
 }
 
 bool TOrderedOutput::Pass(std::size_t t, std::string& Block) {
@@ -51,9 +62,9 @@ bool TOrderedOutput::Pass(std::size_t t, std::string& Block) {
   Held_ += Block.size();
   Slots_[t % Ring_].Blocks.push_back(std::move(Block));
   if (t == Written_) Arrived_.notify_one();
-  WaitForRoom(Hold, [&] { return Held_ <= MaxHeld_ || t == Written_; });
+  WaitForRoom(Hold, [&] { return Held_ <= MaxHeld_ || t == Written_ || t >= End_; });
   NewBlockLocked(Block);
-  return !Stopped();
+  return !Stopped() && t < End_;
 }
 
 void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
@@ -68,25 +79,34 @@ void TOrderedOutput::Finish(std::size_t t, std::string& Block) {
     Block.clear();
   }
   Slot.Done = true;
-  if (t == Written_) Arrived_.notify_one();
+  if (!WakeIfStopped() && t == Written_) Arrived_.notify_one();
+}
+
+void TOrderedOutput::EndBefore(std::size_t t) {
+  std::lock_guard Hold(Lock_);
+  End_ = std::min(End_, t);
+  Arrived_.notify_one();
+  Room_.notify_all();
 }
 
 bool TOrderedOutput::Drain(const TWriteText& Write,
                            const std::function<void(std::size_t Written, bool Boundary)>& Tick) {
   std::vector<std::string> Taken;
   auto Ticked = std::chrono::steady_clock::now();
-  bool Begun = false;  // some of the oldest unit's text, not all, is written
-  while (Written_ < Units_ && !Stopped()) {
+  std::size_t TickedWhole = 0;  // the units Tick was last given
+  bool Begun = false;           // some of the oldest unit's text, not all, is written
+  while (!Stopped()) {
     std::size_t Whole = 0;  // units whose text is all in Taken or written
+    bool Idle = false;      // nothing of the next unit's is in yet: the writer will wait
     {
       std::unique_lock Hold(Lock_);
       for (std::string& Block : Taken) {
         if (Block.capacity() >= WriteBlockBytes) Spare_.push_back(std::move(Block));
       }
       Taken.clear();
+      if (Written_ >= End_) break;
       TSlot& Slot = Slots_[Written_ % Ring_];
-      Arrived_.wait_for(Hold, std::chrono::milliseconds(50),
-                        [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
+      Arrived_.wait(Hold, [&] { return !Slot.Blocks.empty() || Slot.Done || Stopped(); });
       Taken.swap(Slot.Blocks);
       for (const std::string& Block : Taken) Held_ -= Block.size();
       if (Slot.Done) {
@@ -97,14 +117,19 @@ bool TOrderedOutput::Drain(const TWriteText& Write,
         Begun = true;
       }
       Whole = Written_;
+      const TSlot& Next = Slots_[Written_ % Ring_];
+      Idle = Next.Blocks.empty() && !Next.Done;
       if (Waiting_ > 0) Room_.notify_all();
     }
     for (const std::string& Block : Taken) {
       if (Stopped()) break;
       Write(Block);
     }
-    if (Tick && std::chrono::steady_clock::now() - Ticked >= std::chrono::milliseconds(50)) {
-      Ticked = std::chrono::steady_clock::now();
+    // what is written is told before a wait, which may be long
+    const auto Now = std::chrono::steady_clock::now();
+    if (Tick && (Now - Ticked >= std::chrono::milliseconds(50) || (Idle && Whole != TickedWhole))) {
+      Ticked = Now;
+      TickedWhole = Whole;
       Tick(Whole, !Begun);
     }
   }

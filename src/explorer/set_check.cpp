@@ -4,7 +4,42 @@
 
 #include "family.h"
 
+#ifdef TARNWICK_WRONG_SET
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <sstream>
+#endif
+
 namespace tarnwick::family {
+
+#ifdef TARNWICK_WRONG_SET
+// The tests' build only: the search hands on the set that the environment's
+// TARNWICK_WRONG_SET names ("107,167,227") with its largest member one higher,
+// as a fault in its kernels would, so that the tests can follow a wrong set from
+// the check to its report and the exit code.
+namespace {
+template <class TMember>
+std::span<const TMember> AsFound(std::span<const TMember> Set, std::array<TMember, MaxSize>& Copy) {
+  static const std::vector<std::int64_t> Wrong = [] {
+    std::vector<std::int64_t> Members;
+    const char* Named = std::getenv("TARNWICK_WRONG_SET");
+    std::istringstream Text(Named ? Named : "");
+    for (std::string m; std::getline(Text, m, ',');) Members.push_back(std::stoll(m));
+    return Members;
+  }();
+  if (!std::equal(Set.begin(), Set.end(), Wrong.begin(), Wrong.end())) return Set;
+  std::copy(Set.begin(), Set.end(), Copy.begin());
+  ++Copy[Set.size() - 1];
+  return {Copy.data(), Set.size()};
+}
+}  // namespace
+#define TARNWICK_AS_FOUND(Set)          \
+  std::array<TMember, MaxSize> Copy_{}; \
+  Set = AsFound(Set, Copy_)
+#else
+#define TARNWICK_AS_FOUND(Set)
+#endif
 
 TSetCheck::TSetCheck(const TFamily& f, const std::atomic<bool>* Stop) : f_(f) {
   const TRange r = MemberRange(f);
@@ -30,6 +65,7 @@ bool TSetCheck::IsPrime(std::uint64_t n) const {
 
 template <class TMember>
 bool TSetCheck::Holds(std::span<const TMember> Set) const {
+  TARNWICK_AS_FOUND(Set);
   if (Set.size() != std::size_t(f_.Size)) return false;
   for (std::size_t i = 0; i < Set.size(); ++i) {
     const std::int64_t m = std::int64_t(Set[i]);
@@ -50,6 +86,7 @@ bool TSetCheck::Holds(std::span<const TMember> Set) const {
 
 template <class TMember>
 std::string TSetCheck::Report(std::span<const TMember> Set) const {
+  TARNWICK_AS_FOUND(Set);
   std::string Members;
   for (const TMember m : Set) Members += (Members.empty() ? "" : ", ") + std::to_string(m);
   return "the set {" + Members + "} was found but fails the second check of its means; " +

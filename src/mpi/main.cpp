@@ -228,6 +228,7 @@ int main(int argc, char* argv[]) {
                           .Checkpoint = Kept ? &*Kept : nullptr};
   if (Rank == 0) Explore.Progress = [&Bar](double Done) { Bar(Done); };
   std::string Text;  // what rank 0 prints
+  std::string Bug;   // the report of a set that failed its second check
   int Code = 0;
   try {
     if (o.Smallest) {
@@ -254,10 +255,16 @@ int main(int argc, char* argv[]) {
       Text = std::to_string(n) + "\n";
     }
   } catch (const TCheckFailed& e) {
-    Fail(std::string("internal error: ") + e.what(), 3);  // a bug, as tarnwick-cli tells it
+    Bar.End(false);
+    Bug = e.what();
   } catch (const std::exception& e) {
     Fail(e.what(), dynamic_cast<const TCheckpointError*>(&e) ? 2 : 1);
   }
+  // Every rank finds the set, and the check fails on each: rank 0 tells the bug once, as
+  // tarnwick-cli does, and no rank prints a result.
+  int Found = Bug.empty() ? INT_MAX : Rank, FirstFound = INT_MAX;
+  MPI_Allreduce(&Found, &FirstFound, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+  if (FirstFound != INT_MAX) return Refuse("internal error: " + Broadcast(Bug, FirstFound), 3);
   if (Rank == 0) {
     std::FILE* To = o.Output.empty() ? stdout : std::fopen(o.Output.c_str(), "wb");
     const std::string Name = o.Output.empty() ? "standard output" : o.Output;
