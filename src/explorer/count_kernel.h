@@ -15,8 +15,10 @@
 
 #if defined(__GNUC__)
 #define TARNWICK_INLINE inline __attribute__((always_inline))
+#define TARNWICK_NOINLINE __attribute__((noinline))
 #else
 #define TARNWICK_INLINE inline
+#define TARNWICK_NOINLINE
 #endif
 
 namespace tarnwick::family {
@@ -59,45 +61,13 @@ TARNWICK_INLINE std::uint64_t WithItself(const TRowPair<Streams>& p, std::size_t
   return All & 1;
 }
 
-// The last two members taken from a list of candidates in groups, one group
-// per block (see TCounter::ListPairs), for a kernel that counts them itself:
-// the pairs of candidates c < d (c's group first, d's at or after it) whose
-// bits hold in every stream, stream S read in Table[S] at bit
-// RowBits[S] t + Div[S] + carry + y_c + y_d, t = Mod[S] + Rho(c) + Rho(d)
-// taken mod Q and carry the Q taken off, for the groups whose residues mod
-// P[i] add up to a bit set in Live[i]. The group arrays hold Groups entries
-// and are padded by at least ListPairsPad, read but not used, and Entries holds room
-// for Streams + 1 times EntryStride positions (the candidates and a padding).
-// A kernel may AND the streams' rows of one sum of residues k = Rho(c) + Rho(d)
-// into one row of SumWords words, at Sums + k SumWords, from word SumFrom on
-// (SumAt[k] tells whether it has: 0 or 1, and is 0 for every k < 2 Q at the start).
-inline constexpr std::size_t ListPairsPad = 16;
-template <int Streams>
-struct TListPairs {
-  const std::int32_t* Y;
-  std::size_t Groups;
-  const std::int32_t *Rho, *First, *Size;
-  std::array<const std::int32_t*, MaxBlockPrimes> Res;  // [i][group]: Rho mod P[i]
-  std::array<std::uint64_t, MaxBlockPrimes> Live;       // bits r and r + P[i]
-  std::int32_t Q;
-  std::array<const TWord*, Streams> Table;
-  std::array<std::int32_t, Streams> RowBits, Mod, Div;
-  std::int32_t* Entries;
-  std::size_t EntryStride;
-  TWord* Sums;
-  std::uint8_t* SumAt;
-  std::size_t SumWords, SumFrom;
-};
-
 // The positions of the bits in Count rows of Span words each (whole groups),
-// From plus the bit's place in its row, into Into row after row, ascending in
-// each; Words and At are room for every word of the rows and 8 more.
+// From plus the bit's place in its row, into Into row after row, in no set
+// order within a row; Into has room for 64 more than the bits.
 struct TPositionRows {
   const TWord* const* Row;
   std::size_t Count, Span;
   std::int32_t From;
-  TWord* Words;
-  std::int32_t* At;
   std::int32_t* Into;
 };
 
@@ -118,9 +88,9 @@ struct TRowPairs {
 //     end of the block's Words: counted, and stored into Out (Store); Words is
 //     a whole number of groups.
 //   SumRowPair(p): the sums of the row pair p.
-// and may have CountListPairs(TListPairs p), the pairs counted from lists,
-// which ListPairs otherwise counts a pair at a time, and Positions(TPositionRows
-// r), which Gather otherwise takes a bit at a time.
+// and may have CountRowPairs(TRowPairs p), pairs against a row of sums, which
+// SumPairs otherwise reads a bit at a time, and Positions(TPositionRows r),
+// which Gather otherwise takes a bit at a time.
 // The plain kernel, a word at a time.
 struct TPlainKernel {
   template <int Streams, bool Store>

@@ -75,9 +75,7 @@ inline constexpr std::int32_t MaxPairCacheQ = 35;
 // Below a candidate per this many words of the blocks' rows, the depth-first
 // count takes the rest of a set from a list of the candidates (see ListLevel).
 inline constexpr std::size_t ListWordsPerMember = 1;
-inline constexpr std::size_t PairWordsPerMember = 4;
-// the same for the last pair, for a kernel that counts it from lists itself
-inline constexpr std::size_t ListedPairWordsPerMember = 2;
+inline constexpr std::size_t PairWordsPerMember = 2;
 // From this many candidates in a group on, a count of pairs against a row of
 // sums reads that group's row rather than its candidates (see SumPairs).
 inline constexpr std::uint32_t RowPairsFrom = 8;

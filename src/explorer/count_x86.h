@@ -39,7 +39,7 @@ struct TShifts {
   TARNWICK_INLINE explicit TShifts(const unsigned* Shift) {
     for (int s = 0; s < Streams; ++s) Set(s, Shift[s]);
   }
-  TShifts() = default;
+  TShifts() = default;  // set stream by stream
 };
 
 // Stream s of candidate y: its first word, and its shifts.

@@ -66,11 +66,9 @@ class TDepthFirst {
     }
     for (int m = 1; m < Lay.K; ++m) {
       GWords_[std::size_t(m)] = RowWords(Lay, m);
-      // and room for a row of sums read from the last row on (see CountListPairs)
+      // and room for a row of sums read from the last row on (see SumPairs)
       G_[std::size_t(m)].assign(GWords_[std::size_t(m)] * std::size_t(Lay.Q) + 2 * Lay.BlockWords + 16, 0);
-      BitsFit_ &= G_[std::size_t(m)].size() * 64 < (std::size_t(1) << 31);
     }
-    BitsFit_ &= 4 * std::size_t(Lay.Q) * Lay.BlockWords * 64 < (std::size_t(1) << 31);  // the sums' rows
   }
 
   // The sets that start at Rho + Q Y: counted, or (Listing) handed to Sink.
@@ -294,7 +292,7 @@ class TDepthFirst {
   // With members 1 ... k - 1 chosen, two more at rows R1 and R2 meet the
   // conditions of subset S of the chosen in row Row[S] of G_(|S|+2), at bit
   // Div[S] plus the sum of their Y.
-  // (ListLevel takes up to MaxLevelStreams of them; ListPairs twice as many.)
+  // (ListLevel takes up to MaxLevelStreams of them; SumPairs twice as many.)
   static constexpr std::size_t MaxLevelStreams = std::size_t(1) << (MaxSize - 4);
   template <std::size_t N>
   struct TPairRows {
@@ -337,12 +335,6 @@ class TDepthFirst {
   template <int Streams>
   void ListLevel(int k, const TList& List);
 
-  // Members 1 ... k - 1 chosen, the last two both from List, which holds the
-  // candidates for member k: counts the pairs that close a set (Streams = 2^(k - 1)),
-  // by the kernel's CountListPairs where it has one (see count_kernel.h).
-  template <int Streams>
-  void ListPairs(const TList& List);
-
   // The last two members from List, which holds the candidates of F's rows
   // (of Words words): for each pair of groups whose sum of residues leaves
   // every stream's row open, the streams' rows for that sum are ANDed once
@@ -351,8 +343,10 @@ class TDepthFirst {
   // each pair found to the sink; a count with few candidates in the other
   // group reads that bit for each, and with many adds up, for each c, the
   // bits of the other group's row ANDed with the row of sums read from c on.
+  // (Kept out of its callers: inlined into both, the count of four members at
+  // seven digits took 3 % longer.)
   template <int Streams>
-  void SumPairs(const TList& List, const TWord* F, std::size_t Words);
+  TARNWICK_NOINLINE void SumPairs(const TList& List, const TWord* F, std::size_t Words);
 
   // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
   // words, open in Blocks) holds the candidates for member k above the latest:
@@ -396,10 +390,6 @@ class TDepthFirst {
   std::array<std::array<std::uint32_t, MaxBlocks>, MaxSize> Sizes_{};  // [k][b]: in Cand_'s row
   // [k]: the groups of member k + 1's list worth reading, with their rows
   std::array<std::vector<TPairRows<MaxLevelStreams>>, MaxSize + 1> Later_;
-  // For a kernel that counts the last pair from lists itself: whether every
-  // bit of the tables G has a 31-bit index, and its scratch.
-  bool BitsFit_ = true;
-  std::vector<std::int32_t> PairGroups_, PairEntries_;
   // SumPairs' rows of sums, [key][word], the pairs of groups left open for
   // each group, and for each key the call that made its row
   std::vector<TWord> SumRows_, Ones_;
@@ -407,10 +397,6 @@ class TDepthFirst {
   std::uint32_t SumCall_ = 0;
   // Gather's scratch for a kernel that takes every row's positions at once
   std::vector<const TWord*> PosRows_;
-  std::vector<TWord> PosWords_;
-  std::vector<std::int32_t> PosAt_;
-  std::vector<TWord> PairSums_;
-  std::vector<std::uint8_t> PairSumAt_;
 };
 
 template <class Kernel, bool Listing>
@@ -575,10 +561,7 @@ bool TDepthFirst<Kernel, Listing>::Gather(TList& List, std::int32_t Y, const std
     for (std::size_t g = 0; g < Rows; ++g) {
       PosRows_[g] = F + std::size_t(List.Groups[g].Rho) * Words + W0;
     }
-    const std::size_t Room = Rows * Span + 8;
-    if (PosWords_.size() < Room) PosWords_.resize(Room), PosAt_.resize(Room);
-    Kernel::Positions(TPositionRows{PosRows_.data(), Rows, Span, std::int32_t(W0 * 64),
-                                    PosWords_.data(), PosAt_.data(), Into});
+    Kernel::Positions(TPositionRows{PosRows_.data(), Rows, Span, std::int32_t(W0 * 64), Into});
     return true;
   }
   for (const TGroup& g : List.Groups) {
@@ -667,7 +650,7 @@ void TDepthFirst<Kernel, Listing>::ListLevel(int k, const TList& List) {
       if (Into - Next.Y.data() < 2) continue;
       Add(k, G1.Rho, Y1);
       if (k + 3 == Lay_.K) {
-        ListPairs<Streams * 2>(Next);
+        SumPairs<Streams * 2>(Next, nullptr, 0);
       } else if constexpr (Streams * 2 < (1 << (MaxSize - 3))) {
         ListLevel<Streams * 2>(k + 1, Next);
       }
@@ -677,90 +660,10 @@ void TDepthFirst<Kernel, Listing>::ListLevel(int k, const TList& List) {
 
 template <class Kernel, bool Listing>
 template <int Streams>
-void TDepthFirst<Kernel, Listing>::ListPairs(const TList& List) {
-  const TLive Open = LiveSums<Streams>();
-  const std::size_t Groups = List.Groups.size();
-  if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
-    if (BitsFit_ && !Listing) {
-      if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
-      const std::size_t Room = Groups + ListPairsPad;
-      // the padding is read with the groups and never used: left as it is
-      if (PairGroups_.size() < (3 + MaxBlockPrimes) * Room)
-        PairGroups_.resize((3 + MaxBlockPrimes) * Room);
-      std::int32_t* At = PairGroups_.data();
-      TListPairs<Streams> p;
-      p.Y = List.Y.data();
-      p.Groups = Groups;
-      p.Rho = At;
-      p.First = At + Room;
-      p.Size = At + 2 * Room;
-      for (std::size_t i = 0; i < MaxBlockPrimes; ++i) p.Res[i] = At + (3 + i) * Room;
-      std::size_t n = 0;
-      for (std::size_t g = 0; g < Groups; ++g) {
-        const TGroup& G = List.Groups[g];
-        At[g] = G.Rho;
-        At[Room + g] = std::int32_t(G.First);
-        At[2 * Room + g] = std::int32_t(G.Size);
-        for (std::size_t i = 0; i < MaxBlockPrimes; ++i) At[(3 + i) * Room + g] = G.Res[i];
-        n = std::max<std::size_t>(n, G.First + G.Size);
-      }
-      p.Live = Open;
-      p.Q = Lay_.Q;
-      for (std::size_t S = 0; S < Streams; ++S) {
-        const std::size_t m = std::size_t(std::popcount(S)) + 2;
-        p.Table[S] = G_[m].data();
-        p.RowBits[S] = std::int32_t(GWords_[m] * 64);
-        p.Mod[S] = Sums_[S].Mod;
-        p.Div[S] = Sums_[S].Div;
-      }
-      p.EntryStride = n + ListPairsPad;
-      if (PairEntries_.size() < (Streams + 1) * p.EntryStride)
-        PairEntries_.resize((Streams + 1) * p.EntryStride);
-      p.Entries = PairEntries_.data();
-      // rows of sums c + d, from the lowest sum of two candidates on
-      const std::size_t Keys = 2 * std::size_t(Lay_.Q);
-      p.SumWords = 2 * Lay_.BlockWords;
-      p.SumFrom = 2 * std::size_t(List.From) / 64;
-      if (PairSums_.empty()) PairSums_.resize(Keys * p.SumWords), PairSumAt_.resize(Keys);
-      std::fill(PairSumAt_.begin(), PairSumAt_.end(), 0);
-      p.Sums = PairSums_.data();
-      p.SumAt = PairSumAt_.data();
-      Count_ += Kernel::CountListPairs(p);
-      return;
-    }
-  }
-  std::uint64_t n = 0;
-  for (std::size_t g1 = 0; g1 < Groups; ++g1) {
-    if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
-    const TGroup& G1 = List.Groups[g1];
-    for (std::size_t g2 = g1; g2 < Groups; ++g2) {
-      const TGroup& G2 = List.Groups[g2];
-      if (!Live(Open, G1, G2)) continue;
-      TPairRows<std::size_t(Streams)> r;
-      PairRows<Streams>(G1.Rho, G2.Rho, r);
-      for (std::uint32_t i = G1.First; i < G1.First + G1.Size; ++i) {
-        const std::int32_t Y1 = List.Y[i];
-        for (std::uint32_t j = g2 == g1 ? i + 1 : G2.First; j < G2.First + G2.Size; ++j) {
-          const unsigned Holds = r.template Holds<Streams>(Y1 + List.Y[j]);
-          if (Listing && Holds) EmitPair(G1.Rho + Lay_.Q * Y1, G2.Rho + Lay_.Q * List.Y[j]);
-          n += Holds;
-        }
-      }
-    }
-  }
-  if constexpr (!Listing) Count_ += n;  // a listing has counted what it emitted
-}
-
-template <class Kernel, bool Listing>
-template <int Streams>
 void TDepthFirst<Kernel, Listing>::Pairs(int k, std::int32_t Y, const std::uint16_t* Blocks, std::size_t Open,
                              const TWord* F, std::size_t Words, const std::uint32_t* Sizes) {
   TList& List = Lists_[std::size_t(k)];
-  std::size_t PerMember = PairWordsPerMember;
-  if constexpr (requires(const TListPairs<Streams>& p) { Kernel::CountListPairs(p); }) {
-    if (BitsFit_) PerMember = ListedPairWordsPerMember;
-  }
-  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PerMember)) {
+  if (Gather(List, Y, Blocks, Open, F, Words, Sizes, PairWordsPerMember)) {
     return SumPairs<Streams>(List, F, Words);
   }
   const std::size_t W0 = std::size_t(Y) / 64 & ~(GroupWords - 1), Span = Lay_.BlockWords - W0;
@@ -862,7 +765,7 @@ void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, s
       const TGroup& C = Swap ? G2 : G1;
       const TGroup& D = Swap ? G1 : G2;
       if constexpr (requires(const TRowPairs& p) { Kernel::CountRowPairs(p); }) {
-        if (D.Size >= RowPairsFrom) {
+        if (F && D.Size >= RowPairsFrom) {  // a list of a list has no rows
           const std::uint64_t n = Kernel::CountRowPairs(
               TRowPairs{Y + C.First, C.Size, F + std::size_t(D.Rho) * Words, W0, Lay_.BlockWords, Row});
           if (!Within) {
