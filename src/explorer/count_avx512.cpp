@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,8 +101,11 @@ struct TAvx512Kernel {
     return {Sum(Total), Same};
   }
 
-  // The pairs of c in a list and d in a row whose sum holds in H (see TRowPairs).
-  static std::uint64_t CountRowPairs(const TRowPairs& p) {
+  // The pairs of c in a list and d in a row whose sum holds in H (see
+  // TRowPairs): counted, or (a listing) each handed to Found(i, d), c the i-th
+  // of the list; a listing's vectors seldom hold any.
+  template <class TFound = std::nullptr_t>
+  static std::uint64_t RowPairs(const TRowPairs& p, TFound Found = nullptr) {
     __m512i Total = _mm512_setzero_si512();
     for (std::size_t i = 0; i < p.Count; ++i) {
       const std::size_t c = std::size_t(p.Y[i]);
@@ -111,7 +115,18 @@ struct TAvx512Kernel {
       for (std::size_t w = p.From; w < p.End; w += 8) {
         const __mmask8 Part = Take(w, p.End);
         const __m512i v = _mm512_and_si512(Load(p.Row + w, Part), Stream(H + w, Right, Left, Part));
-        Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
+        if constexpr (std::is_same_v<TFound, std::nullptr_t>) {
+          Total = _mm512_add_epi64(Total, _mm512_popcnt_epi64(v));
+        } else if (const __mmask8 Held = _mm512_test_epi64_mask(v, v)) [[unlikely]] {
+          alignas(64) std::array<TWord, 8> Words;
+          _mm512_store_si512(Words.data(), v);
+          for (unsigned k = Held; k; k &= k - 1) {
+            const unsigned At = unsigned(std::countr_zero(k));
+            for (TWord Bits = Words[At]; Bits; Bits &= Bits - 1) {
+              Found(i, std::int32_t((w + At) * 64) + std::countr_zero(Bits));
+            }
+          }
+        }
       }
     }
     return Sum(Total);

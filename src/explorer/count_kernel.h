@@ -88,8 +88,8 @@ struct TRowPairs {
 //     end of the block's Words: counted, and stored into Out (Store); Words is
 //     a whole number of groups.
 //   SumRowPair(p): the sums of the row pair p.
-// and may have CountRowPairs(TRowPairs p), pairs against a row of sums, which
-// SumPairs otherwise reads a bit at a time, and Positions(TPositionRows r),
+// and may have RowPairs(TRowPairs p[, Found]), pairs against a row of sums
+// counted (or listed), which SumPairs otherwise reads a bit at a time, and Positions(TPositionRows r),
 // which Gather otherwise takes a bit at a time.
 // The plain kernel, a word at a time.
 struct TPlainKernel {

@@ -749,25 +749,21 @@ void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, s
       }
       const std::int32_t *YC = Y + G1.First, *YD = Y + G2.First;
       const bool Within = g1 == g2;
-      if constexpr (Listing) {
-        for (std::uint32_t i = 0; i < G1.Size; ++i) {
-          for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
-            const std::uint32_t u = std::uint32_t(YC[i] + YD[j]);
-            if (Row[u / 64] >> (u % 64) & 1) {
-              EmitPair(G1.Rho + Lay_.Q * YC[i], G2.Rho + Lay_.Q * YD[j]);
-            }
-          }
-        }
-        continue;
-      }
       // c from the smaller group
       const bool Swap = G2.Size < G1.Size;
       const TGroup& C = Swap ? G2 : G1;
       const TGroup& D = Swap ? G1 : G2;
-      if constexpr (requires(const TRowPairs& p) { Kernel::CountRowPairs(p); }) {
+      if constexpr (requires(const TRowPairs& p) { Kernel::RowPairs(p); }) {
         if (F && D.Size >= RowPairsFrom) {  // a list of a list has no rows
-          const std::uint64_t n = Kernel::CountRowPairs(
-              TRowPairs{Y + C.First, C.Size, F + std::size_t(D.Rho) * Words, W0, Lay_.BlockWords, Row});
+          const TRowPairs p{Y + C.First, C.Size, F + std::size_t(D.Rho) * Words, W0, Lay_.BlockWords, Row};
+          if constexpr (Listing) {
+            Kernel::RowPairs(p, [&](std::uint32_t i, std::int32_t d) {
+              const std::int32_t c = Y[C.First + i];
+              if (!Within || d > c) EmitPair(C.Rho + Lay_.Q * c, D.Rho + Lay_.Q * d);
+            });
+            continue;
+          }
+          const std::uint64_t n = Kernel::RowPairs(p);
           if (!Within) {
             Pairs += n;
             continue;
@@ -780,6 +776,17 @@ void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, s
           }
           continue;
         }
+      }
+      if constexpr (Listing) {
+        for (std::uint32_t i = 0; i < G1.Size; ++i) {
+          for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
+            const std::uint32_t u = std::uint32_t(YC[i] + YD[j]);
+            if (Row[u / 64] >> (u % 64) & 1) {
+              EmitPair(G1.Rho + Lay_.Q * YC[i], G2.Rho + Lay_.Q * YD[j]);
+            }
+          }
+        }
+        continue;
       }
       std::uint64_t n = 0;
       for (std::uint32_t i = 0; i < G1.Size; ++i) {
