@@ -702,6 +702,8 @@ void TDepthFirst<Kernel, Listing>::Pairs(int k, std::int32_t Y, const std::uint1
 template <class Kernel, bool Listing>
 template <int Streams>
 void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, std::size_t Words) {
+  const std::size_t Groups = List.Groups.size();
+  if (Groups == 0 || (Groups == 1 && List.Groups[0].Size < 2)) return;  // no pair
   if (Stop_ && Stop_->load(std::memory_order_relaxed)) return;
   const TLive Sums = LiveSums<Streams>();
   const std::size_t W0 = std::size_t(List.From) / 64;  // a whole group's first word
@@ -715,7 +717,6 @@ void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, s
     Ones_.assign(RowWords, ~TWord(0));
   }
   if (++SumCall_ == 0) std::fill(SumRowOf_.begin(), SumRowOf_.end(), 0), SumCall_ = 1;
-  const std::size_t Groups = List.Groups.size();
   if (Open2_.size() < Groups) Open2_.resize(Groups);
   const std::int32_t* Y = List.Y.data();
   // pairs of two groups, and of one group counted both ways and with themselves
