@@ -347,6 +347,10 @@ class TDepthFirst {
   // seven digits took 3 % longer.)
   template <int Streams>
   TARNWICK_NOINLINE void SumPairs(const TList& List, const TWord* F, std::size_t Words);
+  // Bit u of a row of sums: whether two candidates whose positions add up to u close a set.
+  static TARNWICK_INLINE unsigned SumBit(const TWord* Row, std::uint32_t u) {
+    return unsigned(Row[u / 64] >> (u % 64) & 1);
+  }
 
   // Members up to k - 1 are chosen (the latest at Y), and F (rows of Words
   // words, open in Blocks) holds the candidates for member k above the latest:
@@ -771,30 +775,19 @@ void TDepthFirst<Kernel, Listing>::SumPairs(const TList& List, const TWord* F, s
           }
           // each pair twice, and c with itself
           Twice += n;
-          for (std::uint32_t i = 0; i < C.Size; ++i) {
-            const std::uint32_t u = 2 * std::uint32_t(Y[C.First + i]);
-            Same += Row[u / 64] >> (u % 64) & 1;
-          }
+          for (std::uint32_t i = 0; i < C.Size; ++i) Same += SumBit(Row, 2 * std::uint32_t(Y[C.First + i]));
           continue;
         }
       }
-      if constexpr (Listing) {
-        for (std::uint32_t i = 0; i < G1.Size; ++i) {
-          for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
-            const std::uint32_t u = std::uint32_t(YC[i] + YD[j]);
-            if (Row[u / 64] >> (u % 64) & 1) {
-              EmitPair(G1.Rho + Lay_.Q * YC[i], G2.Rho + Lay_.Q * YD[j]);
-            }
-          }
-        }
-        continue;
-      }
       std::uint64_t n = 0;
       for (std::uint32_t i = 0; i < G1.Size; ++i) {
-        const std::uint32_t c = std::uint32_t(YC[i]);
         for (std::uint32_t j = Within ? i + 1 : 0; j < G2.Size; ++j) {
-          const std::uint32_t u = c + std::uint32_t(YD[j]);
-          n += Row[u / 64] >> (u % 64) & 1;
+          const unsigned Holds = SumBit(Row, std::uint32_t(YC[i] + YD[j]));
+          if constexpr (Listing) {
+            if (Holds) EmitPair(G1.Rho + Lay_.Q * YC[i], G2.Rho + Lay_.Q * YD[j]);
+          } else {
+            n += Holds;  // without a branch
+          }
         }
       }
       Pairs += n;
